@@ -1,0 +1,50 @@
+#include "package/call_frame.h"
+
+#include "package/conversions.h"
+
+namespace tl {
+
+void SetResult(ShortText text, ResultRecord& result) {
+  RXSTRING& record = *result.record;
+  const std::size_t needed = std::size_t{text.length} + 1;
+  if (record.strptr == nullptr || result.capacity < needed) {
+    // The SAA API lets a function hand back memory of its own, which the
+    // interpreter then frees; the interpreter's buffer is never overrun.
+    auto* buffer = static_cast<char*>(RexxAllocateMemory(ShortText::capacity + 1));
+    if (buffer == nullptr) return;
+    record.strptr = buffer;
+    result.capacity = ShortText::capacity + 1;
+  }
+  record.strlength = text.length;
+  TextToChars(text, record.strptr);
+  result.stored = true;
+}
+
+ShortText Call::Arg(ULONG n) const { return ArgText(argv[n - 1].strptr); }
+
+bool CountAllowed(CountRule rule, ULONG argc) {
+  switch (rule) {
+    case CountRule::Any: return true;
+    case CountRule::AtLeastOne: return argc >= 1;
+    case CountRule::ExactlyOne: return argc == 1;
+    case CountRule::ExactlyTwo: return argc == 2;
+  }
+  return false;
+}
+
+const FunctionEntry FunctionTable[kFunctionCount] = {
+#define TL_TABLE_ROW(position, name, entry, rule) {#name, CountRule::rule, &name},
+    TL_FUNCTIONS(TL_TABLE_ROW)
+#undef TL_TABLE_ROW
+};
+
+ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result) {
+  const FunctionEntry& function = FunctionTable[position - 1];
+  if (!CountAllowed(function.rule, argc)) return kInvalidCall;
+  Call call{argc, argv, {result, result ? result->strlength : 0}};
+  function.work(call);
+  if (!call.result.stored && result != nullptr) result->strlength = 0;
+  return kValidCall;
+}
+
+}  // namespace tl

@@ -1,0 +1,62 @@
+// What every exported function shares: the count test, argument reading,
+// the result record, and the table of all 34 functions.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "package/function_list.h"
+#include "package/short_text.h"
+#include "platform/rexx_api.h"
+
+namespace tl {
+
+constexpr ULONG kValidCall = 0;
+constexpr ULONG kInvalidCall = 40;
+
+// The interpreter's result record, with the size of the buffer it came with.
+struct ResultRecord {
+  PRXSTRING record;
+  std::size_t capacity;
+  bool stored = false;
+};
+
+// Stores `text` and a zero byte in the result buffer. Where the buffer is
+// missing or too small, a new one comes from the interpreter's allocator.
+void SetResult(ShortText text, ResultRecord& result);
+
+// One valid call as a function's work sees it.
+struct Call {
+  ULONG argc;
+  PRXSTRING argv;
+  ResultRecord result;
+
+  // ArgText of argument n, counted from 1.
+  ShortText Arg(ULONG n) const;
+  void Store(ShortText text) { SetResult(text, result); }
+};
+
+enum class CountRule { Any, AtLeastOne, ExactlyOne, ExactlyTwo };
+bool CountAllowed(CountRule rule, ULONG argc);
+
+using FunctionWork = void (*)(Call&);
+struct FunctionEntry {
+  const char* name;  // the REXX name, mixed case
+  CountRule rule;
+  FunctionWork work;
+};
+
+constexpr std::size_t kFunctionCount = 34;
+extern const FunctionEntry FunctionTable[kFunctionCount];
+
+// The call frame: count test, then the work, then the answer. A valid call
+// that stored nothing leaves the empty text, never the interpreter's
+// uninitialised buffer.
+ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result);
+
+// The work of each function, declared from the list.
+#define TL_DECLARE_WORK(position, name, entry, rule) void name(Call& call);
+TL_FUNCTIONS(TL_DECLARE_WORK)
+#undef TL_DECLARE_WORK
+
+}  // namespace tl

@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the whole suite on
+# the normal build, then the unit tests again under ASan and UBSan.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" "$top/build"
+"$top/scripts/build.sh" "$top/build-sanitize" -DTLFUNC_SANITIZE=ON
+status=0
+(cd "$top/build-sanitize" && ctest --output-on-failure -L unit -j"$(nproc)") || status=1
+(cd "$top/build" && ctest --output-on-failure -j"$(nproc)") || status=1
+exit $status
