@@ -20,6 +20,7 @@ struct ShortText {
     length = static_cast<uint8_t>(text.size() < capacity ? text.size() : capacity);
     std::memcpy(chars, text.data(), length);
   }
+  ShortText(const char* text) : ShortText(std::string_view(text)) {}
   std::string_view view() const { return {chars, length}; }
 };
 static_assert(sizeof(ShortText) == 256);
