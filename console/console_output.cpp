@@ -142,7 +142,8 @@ bool ConsoleFlush(ConsoleOutput& channel) {
 
 void CloseConsoleOutput(ConsoleOutput& channel) {
   if (channel.mode != ConsoleOutput::Mode::Output) return;
-  CallRoutine(channel.output, channel);
+  // An empty buffer writes nothing: unloading never touches the screen.
+  if (channel.count > 0) CallRoutine(channel.output, channel);
   channel.count = 0;
   CallRoutine(channel.close, channel);
   channel.mode = ConsoleOutput::Mode::Closed;

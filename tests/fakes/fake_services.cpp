@@ -48,8 +48,10 @@ uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {
   Log("WinQuerySwitchList(%u,%s,%u)", hab, block ? "block" : "null", length);
   if (block == nullptr) {
     auto count = static_cast<uint32_t>(fake::switchList.size());
-    if (fake::shrinkAfterCount)
+    if (fake::shrinkAfterCount) {
       fake::switchList.resize(fake::switchList.size() - std::min<std::size_t>(fake::shrinkAfterCount, count));
+      fake::shrinkAfterCount = 0;
+    }
     return fake::reportedCount ? fake::reportedCount : count;
   }
   uint32_t fits = length < SWBLOCK_HEADER ? 0 : (length - SWBLOCK_HEADER) / sizeof(SWENTRY);

@@ -39,7 +39,7 @@ extern Screen screen;
 
 // Shell: the switch list in list order.
 extern std::vector<SWENTRY> switchList;
-// Entries dropped from the list after the next counting call, as if
+// Entries dropped from the list after the next counting call (once), as if
 // windows closed between the count and the fill.
 extern uint32_t shrinkAfterCount;
 extern uint32_t reportedCount;  // when non-zero, what the counting call answers
