@@ -5,6 +5,7 @@
 namespace tl {
 
 void SetResult(ShortText text, ResultRecord& result) {
+  if (result.record == nullptr) return;
   RXSTRING& record = *result.record;
   const std::size_t needed = std::size_t{text.length} + 1;
   if (record.strptr == nullptr || result.capacity < needed) {
@@ -20,7 +21,10 @@ void SetResult(ShortText text, ResultRecord& result) {
   result.stored = true;
 }
 
-ShortText Call::Arg(ULONG n) const { return ArgText(argv[n - 1].strptr); }
+ShortText Call::Arg(ULONG n) const {
+  if (argv == nullptr || n == 0 || n > argc) return ShortText();
+  return ArgText(argv[n - 1].strptr);
+}
 
 bool CountAllowed(CountRule rule, ULONG argc) {
   switch (rule) {

@@ -166,3 +166,15 @@ TEST_F(ResultStore, SecondStoreUsesTheBufferSizeTheCallCameWith) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CallFrameInput, NullArrayAndNullResultRecordDoNotCrash) {
+  fake::Reset();
+  for (std::size_t position = 3; position <= tl::kFunctionCount; ++position) {
+    const ULONG argc = tl::FunctionTable[position - 1].rule == tl::CountRule::ExactlyTwo ? 2 : 1;
+    EXPECT_EQ(tl::CallFunction(position, argc, nullptr, nullptr), 0u) << tl::FunctionTable[position - 1].name;
+  }
+}
+
+}  // namespace
