@@ -4,7 +4,7 @@
 
 namespace tl {
 
-void SetResult(ShortText text, ResultRecord& result) {
+void SetResult(const ShortText& text, ResultRecord& result) {
   if (result.record == nullptr) return;
   RXSTRING& record = *result.record;
   const std::size_t needed = std::size_t{text.length} + 1;

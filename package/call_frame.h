@@ -23,7 +23,7 @@ struct ResultRecord {
 
 // Stores `text` and a zero byte in the result buffer. Where the buffer is
 // missing or too small, a new one comes from the interpreter's allocator.
-void SetResult(ShortText text, ResultRecord& result);
+void SetResult(const ShortText& text, ResultRecord& result);
 
 // One valid call as a function's work sees it.
 struct Call {
@@ -33,7 +33,7 @@ struct Call {
 
   // ArgText of argument n, counted from 1.
   ShortText Arg(ULONG n) const;
-  void Store(ShortText text) { SetResult(text, result); }
+  void Store(const ShortText& text) { SetResult(text, result); }
 };
 
 enum class CountRule { Any, AtLeastOne, ExactlyOne, ExactlyTwo };

@@ -13,7 +13,8 @@ ShortText ArgText(const char* chars) {
 }
 
 void TextToChars(const ShortText& text, char* buffer) {
-  std::memcpy(buffer, text.chars, text.length);
+  // Results are a few characters long: a plain loop beats a call to memcpy.
+  for (std::size_t i = 0; i < text.length; ++i) buffer[i] = text.chars[i];
   buffer[text.length] = '\0';
 }
 

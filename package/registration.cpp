@@ -14,6 +14,9 @@ void tlDropFuncs(Call&) {
   for (const FunctionEntry& f : FunctionTable) RexxDeregisterFunction(f.name);
 }
 
-void tlGetVersion(Call& call) { call.Store("1"); }
+void tlGetVersion(Call& call) {
+  static constexpr ShortText kVersion("1");
+  call.Store(kVersion);
+}
 
 }  // namespace tl

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -16,11 +17,11 @@ struct ShortText {
 
   ShortText() = default;
   // Keeps at most the first 255 characters.
-  ShortText(std::string_view text) {
-    length = static_cast<uint8_t>(text.size() < capacity ? text.size() : capacity);
-    std::memcpy(chars, text.data(), length);
+  constexpr ShortText(std::string_view text)
+      : length(static_cast<uint8_t>(text.size() < capacity ? text.size() : capacity)), chars{} {
+    std::copy_n(text.data(), length, chars);
   }
-  ShortText(const char* text) : ShortText(std::string_view(text)) {}
+  constexpr ShortText(const char* text) : ShortText(std::string_view(text)) {}
   std::string_view view() const { return {chars, length}; }
 };
 static_assert(sizeof(ShortText) == 256);

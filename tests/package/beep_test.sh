@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# DosBeep end to end: REXX programs run by Regina with ALSA's default device
+# pointed at a file, so the tone's samples can be checked, or at a card that
+# does not exist. Usage: beep_test.sh LIBDIR
+set -uo pipefail
+libdir=$1
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+pulse=
+stop_pulse() { [ -n "$pulse" ] && kill "$pulse" 2>/dev/null && wait "$pulse" 2>/dev/null; pulse=; }
+trap 'stop_pulse; rm -rf "$work"' EXIT
+rate=44100
+failures=0 passes=0
+
+pass() { passes=$((passes + 1)); }
+fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
+
+# The default device writes what it plays to $work/tone.raw, fixed at 16-bit
+# mono $rate Hz whatever the library asks for; "null" below it consumes at once.
+cat > "$work/capture.conf" <<CONF
+pcm.!default {
+  type plug
+  slave {
+    pcm { type file; slave.pcm { type null }; file "$work/tone.raw"; format "raw" }
+    format S16_LE
+    rate $rate
+    channels 1
+  }
+}
+CONF
+# A machine without sound: ALSA names no such card and would say so on stderr.
+echo 'pcm.!default { type hw; card "Missing" }' > "$work/nodevice.conf"
+
+# run_case NAME CONFIG REXX-BODY: runs the body; its output is shown when its
+# checks fail, its stderr goes to $work/NAME.err.
+run_case() {
+  local name=$1 config=$2 body=$3
+  rm -f "$work/tone.raw"
+  printf '%s\nexit summary()\n' "$body" > "$work/$name.rex"
+  if ALSA_CONFIG_PATH="$work/$config" REXX_TIMEOUT=30 "$here/run_rexx.sh" "$libdir" "$work/$name.rex" \
+      > "$work/$name.out" 2> "$work/$name.err"; then
+    pass
+  else
+    cat "$work/$name.out"
+    fail "$name: the REXX checks failed"
+  fi
+}
+
+expect_tone() {
+  if [ -s "$work/tone.raw" ] && python3 "$here/tone_check.py" "$work/tone.raw" "$rate" "$2" "$3"; then
+    pass
+  else
+    fail "$1: no tone of $2 Hz for $3 ms"
+  fi
+}
+
+expect_silence() {
+  if [ -s "$work/tone.raw" ]; then fail "$1: a tone was played"; else pass; fi
+}
+
+run_case tone capture.conf "call check errorOf('DosBeep(440, 250)') = 0, 'DosBeep 440, 250'"
+expect_tone tone 440 250
+
+# Swapped arguments: 250 Hz during 440 ms.
+run_case swapped capture.conf "call DosBeep 250, 440"
+expect_tone swapped 250 440
+
+run_case range_ends capture.conf "call DosBeep 37, 100"
+expect_tone range_ends 37 100
+
+# Wrong counts answer 40 and sound nothing.
+run_case counts capture.conf "
+call check errorOf('DosBeep(440)') = 40, 'DosBeep(440)'
+call check errorOf('DosBeep(440, 250, 1)') = 40, 'DosBeep(440, 250, 1)'
+call check errorOf('DosBeep()') = 40, 'DosBeep()'"
+expect_silence counts
+
+# Frequencies the device refuses: the call answers 0 at once; each would
+# take 3 seconds if it waited.
+run_case refused capture.conf "
+call time 'R'
+frequencies = '20 0 36 32768 -1 abc'
+do i = 1 to words(frequencies)
+  call check errorOf('DosBeep(' word(frequencies, i) ', 3000)') = 0, 'DosBeep' word(frequencies, i)', 3000'
+end
+call check time('E') < 2, 'refused frequencies took' time('E')"
+expect_silence refused
+
+# No sound device: the call still takes the tone's time, answers 0 and says
+# nothing on the terminal.
+run_case nodevice nodevice.conf "
+call time 'R'
+call check errorOf('DosBeep(440, 300)') = 0, 'DosBeep 440, 300 without a device'
+call check time('E') >= 0.3, 'DosBeep 440, 300 without a device took' time('E')"
+if [ -s "$work/nodevice.err" ]; then fail "nodevice: wrote to stderr: $(cat "$work/nodevice.err")"; else pass; fi
+
+# A device that plays in real time: a PulseAudio server with a null sink,
+# started here and stopped on every path. DosBeep returns once the tone has
+# played, so it takes at least its duration.
+if command -v pulseaudio >/dev/null; then
+  mkdir -p "$work/pulse"
+  export PULSE_RUNTIME_PATH=$work/pulse
+  HOME=$work/pulse pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --disable-shm=yes \
+    --load=module-native-protocol-unix --load=module-null-sink > "$work/pulse.log" 2>&1 &
+  pulse=$!
+  for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+  echo 'pcm.!default { type pulse }' > "$work/realtime.conf"
+  HOME=$work/pulse run_case realtime realtime.conf "
+call time 'R'
+call DosBeep 440, 500
+call check time('E') >= 0.5, 'DosBeep 440, 500 on a real-time device took' time('E')"
+  stop_pulse
+else
+  echo "skipped: the real-time device needs pulseaudio"
+fi
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]

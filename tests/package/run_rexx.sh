@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Runs a REXX test program with the built library: the common prelude, the
+# program, then the checking routines, as one program. Usage:
+#   run_rexx.sh LIBDIR PROGRAM.rex
+# The program runs in a session of its own, so it has no controlling terminal
+# (console output goes to the invisible screen, not the developer's terminal),
+# and without DISPLAY (the switch list is empty). REXX_TIMEOUT (seconds,
+# default 60) bounds the run; Regina turns SIGTERM into a halt that waits for
+# the current call, so a second later it is killed.
+set -uo pipefail
+libdir=$1 program=$2
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cat "$here/prelude.rex" "$program" "$here/checks.rex" > "$work/$(basename "$program")"
+cd "$work"
+limit=${REXX_TIMEOUT:-60}
+setsid -w env -u DISPLAY LD_LIBRARY_PATH="$libdir" \
+  timeout -k 1 "$limit" regina "./$(basename "$program")" </dev/null
+status=$?
+[ $status -eq 124 ] || [ $status -eq 137 ] && echo "still running after $limit s: stopped"
+exit $status

@@ -1,0 +1,118 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/control.h"
+#include "platform/linux/control/tone.h"
+#include "tests/system/elapsed.h"
+
+namespace {
+
+// ALSA's default device is a card that does not exist, the machine without
+// sound; ALSA would complain about it on stderr.
+class NoSoundDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/beep-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    std::ofstream(dir_ + "/asound.conf") << "pcm.!default { type hw; card \"Missing\" }\n";
+    setenv("ALSA_CONFIG_PATH", (dir_ + "/asound.conf").c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("ALSA_CONFIG_PATH");
+    std::remove((dir_ + "/asound.conf").c_str());
+    std::remove((dir_ + "/stderr").c_str());
+    rmdir(dir_.c_str());
+  }
+  // Runs `call` with the standard error handle in a file; answers what was written there.
+  template <class Call>
+  std::string StderrOf(Call call) {
+    std::string path = dir_ + "/stderr";
+    int file = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    int saved = dup(2);
+    dup2(file, 2);
+    call();
+    dup2(saved, 2);
+    close(saved);
+    close(file);
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  std::string dir_;
+};
+
+struct Refused {
+  const char* name;
+  uint32_t frequency;
+};
+void PrintTo(const Refused& refused, std::ostream* out) { *out << refused.name; }
+class RefusedFrequency : public NoSoundDevice, public ::testing::WithParamInterface<Refused> {};
+
+TEST_P(RefusedFrequency, AnswersInvalidFrequencyAtOnce) {
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(DosBeep(GetParam().frequency, 10000), ERROR_INVALID_FREQUENCY);
+  EXPECT_LT(MillisecondsSince(start), 5000.0) << "a refused tone still waited its duration";
+}
+
+INSTANTIATE_TEST_SUITE_P(OutsideTheAudibleRange, RefusedFrequency,
+                         ::testing::Values(Refused{"zero", 0}, Refused{"just_below", 36},
+                                           Refused{"just_above", 32768}, Refused{"sixty_four_k", 65536},
+                                           Refused{"minus_one", 4294967295u}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(NoSoundDevice, RangeEndsAreAcceptedAndWaitTheirDuration) {
+  for (uint32_t frequency : {37u, 32767u}) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosBeep(frequency, 100), NO_ERROR) << frequency;
+    EXPECT_GE(MillisecondsSince(start), 100.0) << frequency;
+  }
+}
+
+TEST_F(NoSoundDevice, WaitsTheDurationAndSaysNothing) {
+  uint32_t answer = 1;
+  double took = 0;
+  std::string said = StderrOf([&] {
+    auto start = std::chrono::steady_clock::now();
+    answer = DosBeep(440, 250);
+    took = MillisecondsSince(start);
+  });
+  EXPECT_EQ(answer, NO_ERROR);
+  EXPECT_GE(took, 250.0);
+  EXPECT_EQ(said, "") << "ALSA's complaint reached the user's terminal";
+}
+
+// A tone made in pieces is the same tone: no phase jump (a click) at the seams.
+TEST(Tone, PiecesJoinWithoutSeams) {
+  constexpr uint64_t kFrames = 4800;
+  std::vector<int16_t> whole(kFrames), pieces(kFrames);
+  host::Tone(440, 48000, kFrames).Fill(whole.data(), kFrames);
+  host::Tone tone(440, 48000, kFrames);
+  size_t at = 0;
+  while (size_t n = tone.Fill(pieces.data() + at, 7)) at += n;
+  EXPECT_EQ(at, kFrames);
+  EXPECT_EQ(pieces, whole);
+  EXPECT_EQ(tone.Fill(pieces.data(), 7), 0u);
+}
+
+// The tone fades in and out, so it starts and ends in silence, not with a click.
+TEST(Tone, StartsAndEndsInSilence) {
+  constexpr uint64_t kFrames = 2400;
+  std::vector<int16_t> samples(kFrames);
+  host::Tone(1000, 48000, kFrames).Fill(samples.data(), kFrames);
+  EXPECT_EQ(samples.front(), 0);
+  EXPECT_LE(std::abs(samples.back()), 200);
+  int peak = 0;
+  for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
+  EXPECT_GT(peak, 6000) << "too quiet to hear";
+  EXPECT_LT(peak, 16384) << "louder than a beep should be";
+}
+
+}  // namespace
