@@ -57,7 +57,7 @@ uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {
   uint32_t fits = length < SWBLOCK_HEADER ? 0 : (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   auto n = std::min<uint32_t>(fits, static_cast<uint32_t>(fake::switchList.size()));
   block->cswentry = n;
-  std::memcpy(reinterpret_cast<char*>(block) + SWBLOCK_HEADER, fake::switchList.data(), n * sizeof(SWENTRY));
+  if (n > 0) std::memcpy(reinterpret_cast<char*>(block) + SWBLOCK_HEADER, fake::switchList.data(), n * sizeof(SWENTRY));
   return n;
 }
 
