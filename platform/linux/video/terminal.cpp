@@ -1,0 +1,108 @@
+#include "platform/linux/video/terminal.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/linux/video/held_signals.h"
+#include "platform/linux/video/terminfo.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kReplyWaitMs = 200;
+
+}  // namespace
+
+Terminal::Terminal() {
+  fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd_ < 0) return;
+  ioFd_ = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  const char* name = std::getenv("TERM");
+  if (auto caps = LoadTerminfo(name ? name : "")) caps_ = *caps;
+  ReadOutputModes();
+}
+
+Terminal::~Terminal() {
+  if (ioFd_ >= 0) close(ioFd_);
+  if (fd_ >= 0) close(fd_);
+}
+
+void Terminal::ReadOutputModes() {
+  termios modes{};
+  if (tcgetattr(fd_, &modes) == 0)
+    caps_.newlineReturns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
+}
+
+bool Terminal::Size(int& cols, int& rows) const {
+  winsize size{};
+  if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
+    return false;
+  cols = std::min<int>(size.ws_col, 255);
+  rows = std::min<int>(size.ws_row, 255);
+  return true;
+}
+
+void Terminal::Write(const std::string& bytes) {
+  if (fd_ < 0 || bytes.empty()) return;
+  static const sigset_t kHold = HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGTSTP});
+  HeldSignals held(kHold);
+  const char* data = bytes.data();
+  size_t left = bytes.size();
+  while (left > 0) {
+    const ssize_t n = write(fd_, data, left);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // the terminal has gone: nothing more is shown
+    }
+    expectedCount_ += static_cast<uint64_t>(n);
+    data += n;
+    left -= static_cast<size_t>(n);
+  }
+}
+
+bool Terminal::ReadWriteCount(uint64_t& count) {
+  if (ioFd_ < 0) return false;
+  char text[256];
+  const ssize_t n = pread(ioFd_, text, sizeof text - 1, 0);
+  if (n <= 0) return false;
+  text[n] = '\0';
+  // "rchar: N\nwchar: N\n...": the digits after the second colon.
+  const char* field = std::strstr(text, "wchar:");
+  if (field == nullptr) return false;
+  const char* digit = field + 6;
+  while (*digit == ' ') ++digit;
+  if (*digit < '0' || *digit > '9') return false;
+  uint64_t value = 0;
+  for (; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
+  count = value;
+  return true;
+}
+
+bool Terminal::OthersWrote() {
+  if (fd_ < 0) return false;
+  uint64_t now = 0;
+  if (!ReadWriteCount(now)) return true;
+  const bool others = !countKnown_ || now != expectedCount_;
+  expectedCount_ = now;
+  countKnown_ = true;
+  if (others) ReadOutputModes();  // a command may have changed them
+  return others;
+}
+
+CursorQuery Terminal::AskCursor() {
+  if (fd_ < 0 || silent_) return CursorQuery{};
+  CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
+  expectedCount_ += query.bytesWritten;
+  if (query.result == QueryResult::NoAnswer) silent_ = true;
+  return query;
+}
+
+}  // namespace host

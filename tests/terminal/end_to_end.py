@@ -1,0 +1,211 @@
+#!/usr/bin/env python3
+"""Regina runs REXX programs with the built library in real terminals
+(tmux panes of a given size); the test reads what the user sees: characters,
+colours and the cursor. Usage: end_to_end.py <directory of libtlfunc.so>"""
+import os
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+LIBDIR = os.path.abspath(sys.argv[1])
+WORK = tempfile.mkdtemp(prefix="tlfunc-terminal-")
+SOCKET = "tlfunc-e2e-%d" % os.getpid()
+PRELUDE = ("options NOEXT_COMMANDS_AS_FUNCS\n"
+           "call RxFuncAdd 'tlLoadFuncs','TLFUNC','tlLoadFuncs'\n"
+           "call tlLoadFuncs\n")
+failures = []
+
+
+def tmux(*args, check=True):
+    return subprocess.run(["tmux", "-u", "-L", SOCKET, "-f", os.path.join(WORK, "tmux.conf")]
+                          + list(args), capture_output=True, text=True, check=check,
+                          timeout=20).stdout
+
+
+def parse_sgr(params, pen):
+    codes = [int(p) if p else 0 for p in params.split(";")] if params else [0]
+    i = 0
+    while i < len(codes):
+        c = codes[i]
+        if c == 0:
+            pen.update(fg=-1, bg=-1, blink=False)
+        elif c == 5:
+            pen["blink"] = True
+        elif c == 25:
+            pen["blink"] = False
+        elif 30 <= c <= 37:
+            pen["fg"] = c - 30
+        elif 90 <= c <= 97:
+            pen["fg"] = c - 90 + 8
+        elif c == 39:
+            pen["fg"] = -1
+        elif 40 <= c <= 47:
+            pen["bg"] = c - 40
+        elif 100 <= c <= 107:
+            pen["bg"] = c - 100 + 8
+        elif c == 49:
+            pen["bg"] = -1
+        elif c in (38, 48) and i + 2 < len(codes) and codes[i + 1] == 5:
+            pen["fg" if c == 38 else "bg"] = codes[i + 2]
+            i += 2
+        i += 1
+
+
+class Screen:
+    """A captured pane: rows of (character, fg, bg, blink) and the cursor."""
+
+    def __init__(self, text, cursor):
+        self.rows = []
+        for line in text.split("\n"):
+            pen = dict(fg=-1, bg=-1, blink=False)
+            row = []
+            for m in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
+                if m.group(2) is not None:
+                    row.append((m.group(2), pen["fg"], pen["bg"], pen["blink"]))
+                elif m.group(1) is not None:
+                    parse_sgr(m.group(1), pen)
+            self.rows.append(row)
+        self.cursor = cursor
+
+    def text(self, row):
+        return "".join(c[0] for c in self.rows[row]).rstrip() if row < len(self.rows) else ""
+
+    def cell(self, row, col):
+        r = self.rows[row] if row < len(self.rows) else []
+        return r[col] if col < len(r) else (" ", -1, -1, False)
+
+
+def run(name, program, cols=80, rows=25, redirect=False):
+    """Runs the program in a fresh pane; answers the screen and its stdout."""
+    directory = os.path.join(WORK, name)
+    os.makedirs(directory)
+    with open(os.path.join(directory, "t.rex"), "w", encoding="latin-1") as f:
+        f.write(PRELUDE + program)
+    out = os.path.join(directory, "stdout.txt")
+    command = ("cd %s && LD_LIBRARY_PATH=%s regina ./t.rex %s; echo $? > done; sleep 60"
+               % (directory, LIBDIR, "> stdout.txt 2>&1" if redirect else ""))
+    tmux("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), command)
+    deadline = time.time() + 20
+    while not os.path.exists(os.path.join(directory, "done")) and time.time() < deadline:
+        time.sleep(0.05)
+    time.sleep(0.1)
+    text = tmux("capture-pane", "-p", "-e", "-N", "-t", name)
+    x, y = tmux("display-message", "-p", "-t", name, "#{cursor_x} #{cursor_y}").split()
+    tmux("kill-session", "-t", name, check=False)
+    stdout = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else None
+    return Screen(text, (int(y), int(x))), stdout
+
+
+def expect(case, what, got, want):
+    if got != want:
+        failures.append("%s: %s: got %r, want %r" % (case, what, got, want))
+
+
+def case_colours_and_box_drawing():
+    s, _ = run("colours", "call CrtTextColor 14; call CrtTextBackground 1\n"
+                          "call CrtWrite 'Hi'\n"
+                          "call CrtSetAttr 7; call CrtWrite 'C9CDBB'x || ' ' || '8F'x\n")
+    expect("colours", "text", s.text(0), "Hi╔═╗ П")
+    expect("colours", "bright yellow on blue", s.cell(0, 0)[1:3], (11, 4))
+    expect("colours", "default colours for 0x07", s.cell(0, 2)[1:3], (-1, -1))
+    expect("colours", "cursor", s.cursor, (0, 7))
+
+
+def case_control_bytes_are_symbols():
+    s, _ = run("controls", "call CrtWrite '1B'x || '[31mred' || '09'x || '!'\n")
+    expect("controls", "text", s.text(0), "←[31mred○!")
+    expect("controls", "colour untouched", s.cell(0, 5)[1:3], (-1, -1))
+
+
+def case_wrap_at_the_right_edge():
+    s, _ = run("wrap", "call CrtGotoXY 79, 3; call CrtWrite 'abcd'\n")
+    expect("wrap", "row 3 end", s.text(2)[-2:], "ab")
+    expect("wrap", "row 4", s.text(3), "cd")
+    expect("wrap", "cursor", s.cursor, (3, 2))
+
+
+def case_scroll_at_the_bottom():
+    s, _ = run("scroll", "call CrtWrite 'top'; call CrtGotoXY 1, 24; call CrtWrite 'second'\n"
+                         "call CrtGotoXY 1, 25; call CrtWriteLn 'last'; call CrtWrite 'next'\n",
+               rows=25)
+    expect("scroll", "top line gone", s.text(0), "")
+    expect("scroll", "lines moved up", (s.text(22), s.text(23), s.text(24)),
+           ("second", "last", "next"))
+    expect("scroll", "cursor", s.cursor, (24, 4))
+
+
+def case_stdout_redirected():
+    s, out = run("redirected", "call CrtWrite 'visible'\n", redirect=True)
+    expect("redirected", "screen", s.text(0), "visible")
+    expect("redirected", "file", out, "")
+
+
+def case_say_between_writes():
+    s, _ = run("say", "call CrtWrite 'a'; say 'b'; call CrtWrite 'c'\n")
+    expect("say", "rows", (s.text(0), s.text(1)), ("ab", "c"))
+
+
+def case_intensity():
+    s, _ = run("blink", "call CrtSetAttr 159; call CrtWrite 'X'\n")
+    expect("blink", "bit 7 blinks", s.cell(0, 0)[1:], (15, 4, True))
+    s, _ = run("bright", "call CrtSetAttr 159; call CrtWrite 'X'; call Intensity 1\n"
+                         "call CrtWrite 'Y'\n")
+    expect("bright", "text written before", s.cell(0, 0)[1:], (15, 12, False))
+    expect("bright", "text written after", s.cell(0, 1)[1:], (15, 12, False))
+
+
+def case_goto_and_where():
+    s, out = run("goto", "call CrtGotoXY 10, 5; say CrtWhereX() CrtWhereY()\n"
+                         "call CrtGotoXY 81, 5; say CrtWhereX() CrtWhereY()\n", redirect=True)
+    expect("goto", "answers", out.split(), ["10", "5", "10", "5"])
+    expect("goto", "cursor", s.cursor, (4, 9))
+
+
+def case_text_mode():
+    s, out = run("textmode", "call CrtWrite 'junk'; call CrtTextMode 3\n"
+                             "call CrtGotoXY 3, 2; call CrtWrite 'new'\n"
+                             "say CrtWhereX() CrtWhereY() CrtGetAttr()\n"
+                             "call CrtTextMode 259; call CrtGotoXY 1, 50\n"
+                             "say CrtWhereX() CrtWhereY()\n", cols=90, rows=30, redirect=True)
+    expect("textmode", "answers", out.split(), ["6", "2", "7", "1", "50"])
+    expect("textmode", "screen blanked by the 80x50 mode", s.text(0) + s.text(1), "")
+
+
+def case_no_terminal():
+    directory = os.path.join(WORK, "notty")
+    os.makedirs(directory)
+    with open(os.path.join(directory, "t.rex"), "w") as f:
+        f.write(PRELUDE + "call CrtGotoXY 5, 6; call CrtWrite 'abc'\n"
+                "say CrtWhereX() CrtWhereY() CrtGetAttr()\n"
+                "call CrtTextMode 259; say CrtWhereY(); call CrtGotoXY 1, 50; say CrtWhereY()\n")
+    env = dict(os.environ, LD_LIBRARY_PATH=LIBDIR)
+    result = subprocess.run(["setsid", "-w", "regina", "./t.rex"], cwd=directory, env=env,
+                            stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
+    expect("no terminal", "answers", result.stdout.split(), ["8", "6", "7", "6", "50"])
+
+
+def main():
+    with open(os.path.join(WORK, "tmux.conf"), "w") as f:
+        f.write("set -g default-terminal tmux-256color\nset -g status off\n"
+                "set -g history-limit 0\nset -s exit-empty off\n")
+    try:
+        for name, case in sorted(globals().items()):
+            if name.startswith("case_"):
+                try:
+                    case()
+                except Exception as e:  # a broken case must not hide the others
+                    failures.append("%s: %r" % (name, e))
+    finally:
+        tmux("kill-server", check=False)
+        shutil.rmtree(WORK, ignore_errors=True)
+    for f in failures:
+        print("FAIL", f)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,256 @@
+// The renderer's bytes fed to libvterm: what the user would see.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/terminal/vterm_rig.h"
+
+namespace host {
+namespace {
+
+struct PenCase {
+  const char* name;
+  uint8_t attr;
+  bool bright;
+  int colors;
+  Pen want;
+};
+
+TEST(PenFor, MapsAttributesToTerminalColours) {
+  const PenCase cases[] = {
+      {"default grey on black is the terminal's own", 0x07, false, 256, {-1, -1, false, false}},
+      {"blue and red swap places", 0x14, false, 256, {1, 4, false, false}},
+      {"bright yellow on blue", 0x1E, false, 256, {11, 4, false, false}},
+      {"black on black is still black", 0x00, false, 256, {0, 0, false, false}},
+      {"bit 7 blinks", 0x9F, false, 256, {15, 4, false, true}},
+      {"bit 7 brightens the background", 0x9F, true, 256, {15, 12, false, false}},
+      {"blinking default colours", 0x87, false, 256, {-1, -1, false, true}},
+      {"bright default background", 0x87, true, 256, {7, 8, false, false}},
+      {"eight colours: bright foreground is bold", 0x1E, false, 8, {3, 4, true, false}},
+      {"eight colours: no bright background", 0x9F, true, 8, {7, 4, true, false}},
+      {"no colours at all", 0x1E, false, 0, {-1, -1, false, false}},
+  };
+  for (const PenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(PenFor(c.attr, c.bright, c.colors), c.want);
+  }
+}
+
+struct Terminal {
+  const char* name;
+  TerminalCaps caps;
+};
+const Terminal kTerminals[] = {
+    {"xterm (bce, ech)", XtermCaps()},
+    {"tmux (no bce)", TmuxCaps()},
+    {"eight colours", EightColorCaps()},
+};
+
+class EachTerminal : public ::testing::TestWithParam<Terminal> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, EachTerminal, ::testing::ValuesIn(kTerminals),
+                         [](const auto& info) { return "t" + std::to_string(info.index); });
+
+TEST_P(EachTerminal, ColouredTextAndTheLastColumn) {
+  Rig rig(20, 5, GetParam().caps, 20, 5);
+  rig.Write(0, 0, "Hello", 0x1E);
+  rig.Write(0, 17, "abcdef", 0x4F);  // runs past the right edge into row 1
+  rig.Write(4, 15, "bottom", 0x70);  // the bottom-right cell
+  rig.model.SetCursor(2, 3);
+  rig.Send();
+  rig.ExpectMirrored(GetParam().name);
+  EXPECT_EQ(rig.view.At(1, 2).chars[0], U'f');
+}
+
+TEST_P(EachTerminal, ControlBytesAreDrawnAsSymbols) {
+  Rig rig(40, 4, GetParam().caps, 40, 4);
+  std::string all;
+  for (int b = 0; b < 32; ++b) all += static_cast<char>(b);
+  all += '\x7f';
+  all += "\xc9\xcd\xbb\x80\xff";  // box drawing, Cyrillic A, no-break space
+  rig.Write(1, 0, all, 0x07);
+  rig.Send();
+  rig.ExpectMirrored(GetParam().name);
+  EXPECT_EQ(rig.view.At(1, 9).chars[0], U'\u25CB');   // tab: a small circle
+  EXPECT_EQ(rig.view.At(1, 27).chars[0], U'\u2190');  // escape: an arrow
+  for (char byte : rig.sent) {
+    const auto b = static_cast<uint8_t>(byte);
+    EXPECT_TRUE(b >= 0x20 || b == 0x1b || b == '\r' || b == '\n' || b == '\b') << int{b};
+  }
+}
+
+TEST_P(EachTerminal, WholeScreenScrollsAndClears) {
+  for (uint8_t fill : {0x07, 0x1F}) {
+    Rig rig(12, 4, GetParam().caps, 12, 4);
+    for (int r = 0; r < 4; ++r) rig.Write(r, 0, std::string(12, static_cast<char>('a' + r)), 0x2E);
+    rig.Send();
+    rig.Scroll(Rect{0, 0, 3, 11}, 1, Cell{' ', fill});
+    rig.Send();
+    rig.ExpectMirrored(std::string(GetParam().name) + " scroll one, fill " + std::to_string(fill));
+    rig.Scroll(Rect{0, 0, 3, 11}, 0xFFFF, Cell{' ', fill});
+    rig.Send();
+    rig.ExpectMirrored(std::string(GetParam().name) + " blank all, fill " + std::to_string(fill));
+  }
+}
+
+TEST_P(EachTerminal, RectangleScrollIsRedrawn) {
+  Rig rig(10, 5, GetParam().caps, 10, 5);
+  for (int r = 0; r < 5; ++r) rig.Write(r, 0, "0123456789", static_cast<uint8_t>(0x10 * r + 7));
+  rig.Scroll(Rect{1, 2, 3, 6}, 1, Cell{' ', 0x40});
+  rig.Scroll(Rect{0, 8, 4, 9}, 2, Cell{'x', 0x07});
+  rig.Send();
+  rig.ExpectMirrored(GetParam().name);
+}
+
+TEST_P(EachTerminal, IntensityRedrawsTheScreen) {
+  Rig rig(16, 3, GetParam().caps, 16, 3);
+  rig.Write(0, 0, "blink", 0x9F);
+  rig.Write(1, 0, "plain", 0x1F);
+  rig.Write(2, 10, "   ", 0xC7);
+  rig.Send();
+  rig.ExpectMirrored("blinking");
+  rig.SetBright(true);
+  rig.Send();
+  rig.ExpectMirrored("bright backgrounds");
+  rig.SetBright(false);
+  rig.Send();
+  rig.ExpectMirrored("blinking again");
+}
+
+// The logical screen and the terminal differ in size.
+struct SizeCase {
+  const char* name;
+  int cols, rows, termCols, termRows;
+};
+
+class EachSize : public ::testing::TestWithParam<SizeCase> {};
+INSTANTIATE_TEST_SUITE_P(Renderer, EachSize,
+                         ::testing::Values(SizeCase{"screen taller and wider", 30, 12, 20, 8},
+                                           SizeCase{"screen smaller", 10, 4, 20, 8},
+                                           SizeCase{"screen wider only", 30, 8, 20, 8},
+                                           SizeCase{"same size", 20, 8, 20, 8}),
+                         [](const auto& info) { return "s" + std::to_string(info.index); });
+
+TEST_P(EachSize, ShownClippedAndScrolled) {
+  const SizeCase& s = GetParam();
+  for (const Terminal& t : kTerminals) {
+    Rig rig(s.cols, s.rows, t.caps, s.termCols, s.termRows);
+    for (int r = 0; r < s.rows; ++r)
+      rig.Write(r, 0, std::string(s.cols, static_cast<char>('A' + r)), static_cast<uint8_t>(r));
+    rig.model.SetCursor(s.rows - 1, s.cols - 1);
+    rig.Send();
+    rig.ExpectMirrored(std::string(s.name) + ", " + t.name + ": drawn");
+    rig.Scroll(Rect{0, 0, s.rows - 1, s.cols - 1}, 1, Cell{' ', 0x1F});
+    rig.Send();
+    rig.ExpectMirrored(std::string(s.name) + ", " + t.name + ": scrolled");
+    // Nothing was drawn outside the logical screen.
+    for (int r = 0; r < s.termRows; ++r)
+      for (int c = 0; c < s.termCols; ++c)
+        if (r >= s.rows || c >= s.cols) {
+          EXPECT_EQ(rig.view.At(r, c).chars[0], 0u) << r << "," << c;
+        }
+  }
+}
+
+TEST(Renderer, SendsNothingTwice) {
+  Rig rig(80, 25, XtermCaps(), 80, 25);
+  rig.renderer.CursorIs(0, 0);
+  rig.Write(0, 0, "abc", 0x07);
+  EXPECT_EQ(rig.Send(false), "abc");
+  rig.Write(0, 3, "def", 0x07);
+  EXPECT_EQ(rig.Send(false), "def");  // no move: the cursor is there
+  rig.Write(0, 6, "gh", 0x1E);
+  rig.Write(0, 8, "ij", 0x1E);
+  EXPECT_EQ(rig.Send(false), "\x1b[93;44mghij\x1b[m");  // one colour change
+  rig.model.SetCursor(0, 10);
+  EXPECT_EQ(rig.Send(), "");
+  rig.model.SetCursor(1, 0);
+  EXPECT_EQ(rig.Send(), "\n");  // the tty adds the return
+}
+
+TEST(Renderer, LastColumnNeverLeftToAutowrap) {
+  Rig rig(10, 3, TmuxCaps(), 10, 3);
+  rig.renderer.CursorIs(0, 0);
+  rig.Write(0, 0, "0123456789", 0x07);
+  rig.Write(1, 0, "x", 0x07);
+  EXPECT_EQ(rig.Send(false), "0123456789\nx");
+  rig.Write(0, 9, "y", 0x07);  // pending wrap, then elsewhere on the same row
+  rig.Write(0, 2, "z", 0x07);
+  rig.model.SetCursor(0, 3);
+  rig.Send();
+  rig.ExpectMirrored("after the last column");
+}
+
+TEST(Renderer, ForgottenCursorIsPlacedAbsolutely) {
+  Rig rig(20, 5, XtermCaps(), 20, 5);
+  rig.renderer.CursorIs(0, 0);
+  rig.view.Feed("\x1b[3;7Hsomeone else\x1b[31m");  // another program writes
+  rig.renderer.Forget();
+  rig.Write(4, 0, "mine", 0x07);
+  rig.model.SetCursor(4, 4);
+  rig.Send();
+  EXPECT_EQ(rig.view.At(4, 0).chars[0], U'm');
+  EXPECT_EQ(VTermView::ColorIndex(rig.view.At(4, 0).fg, true), -1);
+}
+
+// libvterm always keeps a pending wrap; terminals that wrap at once are
+// checked by their bytes: the bottom-right cell must not scroll them.
+TEST(Renderer, BottomRightCellOnATerminalThatWrapsAtOnce) {
+  for (bool marginSwitch : {true, false}) {
+    ScreenModel model(4, 2);
+    Renderer renderer(model, WrapAtOnceCaps(marginSwitch), 4, 2);
+    renderer.CursorIs(0, 0);
+    model.Write(0, 0, reinterpret_cast<const uint8_t*>("abcdefgh"), 8, 0x07);
+    renderer.DrawCells(0, 0, 8);
+    EXPECT_EQ(renderer.Finish(), marginSwitch ? "abcdefg\x1b[?7lh\x1b[?7h" : "abcdefg");
+  }
+}
+
+// Random calls on random terminals, compared after each one.
+TEST(Renderer, RandomCallsStayMirrored) {
+  std::mt19937 random(20240611);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
+  for (int round = 0; round < 60; ++round) {
+    const Terminal& t = kTerminals[pick(0, 2)];
+    const int cols = pick(1, 30), rows = pick(1, 12);
+    const int termCols = pick(0, 2) == 0 ? cols : pick(1, 30);
+    const int termRows = pick(0, 2) == 0 ? rows : pick(1, 12);
+    Rig rig(cols, rows, t.caps, termCols, termRows);
+    for (int step = 0; step < 40; ++step) {
+      std::string label = std::string(t.name) + " round " + std::to_string(round) + " step " +
+                          std::to_string(step) + ": ";
+      const int op = pick(0, 9);
+      const auto attr = static_cast<uint8_t>(pick(0, 3) == 0 ? 0x07 : pick(0, 255));
+      if (op < 5) {
+        std::string text;
+        for (int i = pick(1, cols * 2); i > 0; --i) text += static_cast<char>(pick(0, 255));
+        rig.Write(pick(0, rows - 1), pick(0, cols - 1), text, attr);
+        label += "write";
+      } else if (op < 8) {
+        const int top = pick(0, rows - 1), left = pick(0, cols - 1);
+        const Rect rect{top, left, pick(0, 3) == 0 ? rows - 1 : pick(top, rows - 1),
+                        pick(0, 3) == 0 ? cols - 1 : pick(left, cols - 1)};
+        const Rect whole{0, 0, rows - 1, cols - 1};
+        rig.Scroll(pick(0, 1) ? whole : rect, pick(1, rows + 1),
+                   Cell{static_cast<uint8_t>(pick(0, 3) ? ' ' : 'x'), attr});
+        label += "scroll";
+      } else if (op == 8) {
+        rig.SetBright(!rig.model.BrightBackground());
+        label += "intensity";
+      } else {
+        label += "foreign output";
+        rig.view.Feed("\x1b[1;1Hzz\x1b[7m");
+        rig.renderer.Forget();
+        rig.renderer.RedrawAll();
+      }
+      rig.model.SetCursor(pick(0, rows - 1), pick(0, cols - 1));
+      rig.Send();
+      rig.ExpectMirrored(label);
+      if (HasFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace host
