@@ -74,9 +74,10 @@ bool Terminal::ReadWriteCount(uint64_t& count) {
   const ssize_t n = pread(ioFd_, text, sizeof text - 1, 0);
   if (n <= 0) return false;
   text[n] = '\0';
-  // "rchar: N\nwchar: N\n...": the digits after the second colon.
-  const char* field = std::strstr(text, "wchar:");
-  if (field == nullptr) return false;
+  // "rchar: N\nwchar: N\n...": wchar is the second line.
+  const char* line = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(n)));
+  if (line == nullptr || std::strncmp(line + 1, "wchar:", 6) != 0) return false;
+  const char* field = line + 1;
   const char* digit = field + 6;
   while (*digit == ' ') ++digit;
   if (*digit < '0' || *digit > '9') return false;
