@@ -1,7 +1,6 @@
 // DosBeep: the tone on ALSA's default device, returning once it has played.
 // Without a usable device the terminal rings its bell and the call still
 // takes the tone's time, so a program's rhythm is kept.
-#include <alsa/asoundlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -9,6 +8,7 @@
 #include <iterator>
 
 #include "platform/control.h"
+#include "platform/linux/control/alsa_library.h"
 #include "platform/linux/control/tone.h"
 
 namespace host {
@@ -32,38 +32,38 @@ void RingBell() {
 }
 
 // Opens the default playback device for 16-bit mono at kRate, or answers null.
-snd_pcm_t* OpenDefaultDevice() {
-  static const bool quiet = snd_lib_error_set_handler(QuietAlsa) == 0;
+snd_pcm_t* OpenDefaultDevice(const AlsaLibrary& alsa) {
+  static const bool quiet = alsa.snd_lib_error_set_handler(QuietAlsa) == 0;
   (void)quiet;
   snd_pcm_t* pcm = nullptr;
   // A non-blocking open: a busy device must fail, not wait until it is free.
-  if (snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
-  if (snd_pcm_nonblock(pcm, 0) < 0 ||
-      snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
+  if (alsa.snd_pcm_open(&pcm, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0) return nullptr;
+  if (alsa.snd_pcm_nonblock(pcm, 0) < 0 ||
+      alsa.snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, kRate, 1,
                          kLatencyMicroseconds) < 0) {
-    snd_pcm_close(pcm);
+    alsa.snd_pcm_close(pcm);
     return nullptr;
   }
   return pcm;
 }
 
 // Plays the whole tone; answers the milliseconds it could not play.
-uint64_t Play(snd_pcm_t* pcm, Tone& tone) {
+uint64_t Play(const AlsaLibrary& alsa, snd_pcm_t* pcm, Tone& tone) {
   int16_t chunk[2048];
   while (size_t n = tone.Fill(chunk, std::size(chunk))) {
     const int16_t* at = chunk;
     while (n > 0) {
-      snd_pcm_sframes_t put = snd_pcm_writei(pcm, at, n);
+      snd_pcm_sframes_t put = alsa.snd_pcm_writei(pcm, at, n);
       if (put < 0) {
         // Underrun, suspend and signals are recoverable; anything else ends the tone.
-        if (snd_pcm_recover(pcm, static_cast<int>(put), 1) < 0) return (n + tone.Left()) * 1000 / kRate;
+        if (alsa.snd_pcm_recover(pcm, static_cast<int>(put), 1) < 0) return (n + tone.Left()) * 1000 / kRate;
         continue;
       }
       at += put;
       n -= static_cast<size_t>(put);
     }
   }
-  while (snd_pcm_drain(pcm) == -EINTR) {
+  while (alsa.snd_pcm_drain(pcm) == -EINTR) {
   }
   return 0;
 }
@@ -75,14 +75,15 @@ uint32_t DosBeep(uint32_t frequency, uint32_t duration) {
   if (frequency < host::kLowestFrequency || frequency > host::kHighestFrequency)
     return ERROR_INVALID_FREQUENCY;
   if (duration == 0) return NO_ERROR;
-  snd_pcm_t* pcm = host::OpenDefaultDevice();
+  const host::AlsaLibrary* alsa = host::Alsa();
+  snd_pcm_t* pcm = alsa ? host::OpenDefaultDevice(*alsa) : nullptr;
   if (pcm == nullptr) {
     host::RingBell();
     return DosSleep(duration);
   }
   host::Tone tone(frequency, host::kRate, static_cast<uint64_t>(duration) * host::kRate / 1000);
-  uint64_t unplayed = host::Play(pcm, tone);
-  snd_pcm_close(pcm);
+  uint64_t unplayed = host::Play(*alsa, pcm, tone);
+  alsa->snd_pcm_close(pcm);
   // A device lost mid-tone: wait out the rest.
   if (unplayed > 0) DosSleep(static_cast<uint32_t>(unplayed));
   return NO_ERROR;
