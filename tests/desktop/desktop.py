@@ -1,0 +1,209 @@
+"""A private X desktop for tests and benchmarks: Xvfb on a display number
+it picks itself, openbox as the EWMH window manager, and helpers to start
+client windows and read what the window manager and xprop say.
+
+Used as a context manager; both servers stop on every way out, a signal
+from ctest's timeout included.  As a program:
+    desktop.py COMMAND...   runs COMMAND with DISPLAY set to a fresh desktop.
+"""
+import contextlib
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def wait_until(predicate, timeout=10.0, step=0.02):
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(step)
+    return predicate()
+
+
+def _stop(process):
+    if process and process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    for stream in (process.stdin, process.stdout, process.stderr) if process else ():
+        if stream:
+            stream.close()
+
+
+class Desktop:
+    def __init__(self, window_manager=True):
+        self.window_manager = window_manager
+        self.processes = []
+        self.display = None
+
+    # -- servers -------------------------------------------------------
+    def __enter__(self):
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+        try:
+            self._start()
+        except BaseException:
+            self.__exit__(None, None, None)
+            raise
+        return self
+
+    def _start(self):
+        read_end, write_end = os.pipe()
+        self.xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        with os.fdopen(read_end) as pipe:
+            number = pipe.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.display = ":" + number
+        self.env = dict(os.environ, DISPLAY=self.display)
+        self.env.pop("WAYLAND_DISPLAY", None)
+        if self.window_manager:
+            self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")):
+                raise RuntimeError("openbox did not start")
+            # The manager names itself a moment before it manages windows:
+            # a window listed is the sign that it is ready.
+            # A window mapped before that stays unmanaged, so probe until one is listed.
+            for _ in range(20):
+                probe, ids = self._client(["probe"])
+                listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
+                self.close(probe)
+                if listed:
+                    break
+            else:
+                raise RuntimeError("openbox manages no window")
+            wait_until(lambda: not self.client_list())
+
+    def __exit__(self, *_):
+        for process in reversed(self.processes):
+            _stop(process)
+        _stop(getattr(self, "openbox", None))
+        _stop(getattr(self, "xvfb", None))
+        return False
+
+    def stop_window_manager(self):
+        _stop(self.openbox)
+
+    # -- reading the desktop -------------------------------------------
+    def run(self, *command, env=None, timeout=30, input=None):
+        return subprocess.run(command, env=env or self.env, capture_output=True, timeout=timeout, input=input)
+
+    def xprop_root(self, prop):
+        return self.run("xprop", "-root", prop).stdout.decode(errors="replace")
+
+    def xprop(self, window, *props):
+        return self.run("xprop", "-id", str(window), *props).stdout.decode(errors="replace")
+
+    def client_list(self):
+        text = self.xprop_root("_NET_CLIENT_LIST")
+        return [int(w, 16) for w in re.findall(r"0x[0-9a-f]+", text)]
+
+    def active_window(self):
+        found = re.findall(r"0x[0-9a-f]+", self.xprop_root("_NET_ACTIVE_WINDOW"))
+        return int(found[0], 16) if found else 0
+
+    def wm_state(self, window):
+        return self.xprop(window, "_NET_WM_STATE")
+
+    def wmctrl(self):
+        """(id, pid, title) per line of wmctrl -l -p."""
+        rows = []
+        for line in self.run("wmctrl", "-l", "-p").stdout.decode(errors="replace").splitlines():
+            parts = line.split(None, 4)
+            rows.append((int(parts[0], 16), int(parts[2]), parts[4] if len(parts) > 4 else ""))
+        return rows
+
+    # -- clients ---------------------------------------------------------
+    def start(self, *command, **kwargs):
+        process = subprocess.Popen(command, env=self.env, **kwargs)
+        self.processes.append(process)
+        return process
+
+    def client(self, *titles, pid=True, wm_name_only=False, count=1):
+        """Starts our test client; answers (process, [window ids]) once the
+        window manager lists every window."""
+        command = []
+        if not pid:
+            command.append("--no-pid")
+        if wm_name_only:
+            command.append("--wm-name-only")
+        if count != 1:
+            command += ["--count", str(count)]
+        process, ids = self._client(command + list(titles), len(titles) * count)
+        if not wait_until(lambda: set(ids) <= set(self.client_list())):
+            raise RuntimeError("window manager did not list the client windows")
+        return process, ids
+
+    def _client(self, args, windows=1):
+        program = os.environ.get("TEST_CLIENT", "test_client")
+        process = self.start(program, *args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        return process, [int(process.stdout.readline()) for _ in range(windows)]
+
+    def close(self, process):
+        _stop(process)
+        self.processes.remove(process)
+
+    def xterm(self, *command, title="xterm"):
+        """Starts xterm (running `command` if given); answers (process, window id)."""
+        before = set(self.client_list())
+        args = ["xterm", "-T", title, "-xrm", "XTerm*allowTitleOps: false"]
+        if command:
+            args += ["-e", *command]
+        process = self.start(*args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = wait_until(lambda: next((w for w in self.client_list() if w not in before), None))
+        if not window:
+            raise RuntimeError("xterm did not map")
+        return process, window
+
+
+class Rexx:
+    """Runs REXX programs with the built library, on a given display."""
+
+    PRELUDE = (b"/* */\noptions NOEXT_COMMANDS_AS_FUNCS\n"
+               b"call RxFuncAdd 'tlLoadFuncs','TLFUNC','tlLoadFuncs'\ncall tlLoadFuncs\n")
+
+    def __init__(self, library_dir):
+        self.library_dir = os.path.abspath(library_dir)
+        self.folder = tempfile.mkdtemp(prefix="tl-desktop-")
+
+    def env(self, base):
+        env = dict(base)
+        env["LD_LIBRARY_PATH"] = self.library_dir + ":" + env.get("LD_LIBRARY_PATH", "")
+        return env
+
+    def write(self, body):
+        """The program file: the prelude, then `body` (bytes in CP866, or ASCII str)."""
+        if isinstance(body, str):
+            body = body.encode("cp866")
+        fd, path = tempfile.mkstemp(suffix=".rex", dir=self.folder)
+        with os.fdopen(fd, "wb") as out:
+            out.write(self.PRELUDE + body + b"\n")
+        return path
+
+    def run(self, body, env, timeout=30, extra_env=None):
+        """Answers (exit status, stdout bytes, stderr bytes)."""
+        path = self.write(body)
+        run_env = self.env(env)
+        run_env.update(extra_env or {})
+        done = subprocess.run(["regina", path], env=run_env, capture_output=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL)
+        return done.returncode, done.stdout, done.stderr
+
+
+if __name__ == "__main__":
+    with Desktop() as desktop:
+        sys.exit(subprocess.call(sys.argv[1:], env=desktop.env))

@@ -1,0 +1,233 @@
+"""REXX programs run by Regina with the built library on a private X
+desktop (Xvfb + openbox), checked against xprop and wmctrl.
+
+    rexx_desktop_test.py LIBRARY_DIR
+"""
+import os
+import re
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, Rexx, wait_until  # noqa: E402
+
+LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+def read(path):
+    with open(path) as f:
+        return f.read().strip()
+
+
+class SwitchListOnTheDesktop(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.desktop = Desktop().__enter__()
+        cls.rexx = Rexx(LIBRARY_DIR)
+        d = cls.desktop
+        cls.alpha, (cls.alpha_id,) = d.client("Alpha Привет мир")
+        cls.beta, (cls.beta_id, cls.beta2_id) = d.client("Beta shared", "Gamma shared")
+        cls.anonymous, (cls.anonymous_id,) = d.client("Nameless pid", pid=False)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.desktop.__exit__(None, None, None)
+
+    def say(self, body, env=None, **kwargs):
+        """Runs the program; answers its output lines (bytes, CP866)."""
+        status, out, err = self.rexx.run(body, env or self.desktop.env, **kwargs)
+        self.assertEqual(status, 0, err)
+        return out.splitlines()
+
+    def test_count_and_order_are_the_window_managers(self):
+        listed = self.desktop.client_list()
+        lines = self.say(b"n = tlGetListSize(); say n\n"
+                         b"do k = 0 to n + 1; say tlGetListItem(k); end\n"
+                         b"say tlGetListItem(-1); say tlGetListItem('x')")
+        self.assertEqual(int(lines[0]), len(listed))
+        self.assertEqual(len(self.desktop.wmctrl()), len(listed))
+        items = [int(x) for x in lines[1:]]
+        self.assertEqual(items[0], listed[0])               # position 0: the first
+        self.assertEqual(items[1:-3], listed)               # 1 .. n in list order
+        self.assertEqual(items[-3:], [-1, -1, listed[0]])   # n + 1, -1, not a number
+
+    def test_search_folds_latin_and_cyrillic_case(self):
+        cases = [
+            ("latin, other case", cp866("aLPHA"), self.alpha_id),
+            ("cyrillic, other case", cp866("пРИВЕТ МИР"), self.alpha_id),
+            ("first of two matches", cp866("SHARED"), self.beta_id),
+            ("no match", cp866("nowhere"), -1),
+            ("empty text", b"", -1),
+            ("longer than every title", b"x" * 200, -1),
+        ]
+        body = b"".join(b"say tlSearchListByTitle('" + key + b"')\n" for _, key, _ in cases)
+        for (name, _, expected), line in zip(cases, self.say(body)):
+            with self.subTest(name):
+                self.assertEqual(int(line), expected)
+
+    def test_fields_of_an_entry(self):
+        h = str(self.alpha_id).encode()
+        lines = self.say(b"h = " + h + b"\n"
+                         b"say tlGetItemHwnd(h); say tlGetItemIdProcess(h); say tlGetItemIdSession(h)\n"
+                         b"say tlGetItemuchVisibility(h); say tlGetItemfbJump(h); say tlGetItemTitle(h)\n"
+                         b"say tlGetItemHwndIcon(h); say tlGetItemHprog(h); say tlGetItembProgType(h)\n"
+                         b"say tlGetItemIdProcess(" + str(self.anonymous_id).encode() + b")")
+        pid = self.alpha.pid
+        wm_pid = re.search(r"= (\d+)", self.desktop.xprop(self.alpha_id, "_NET_WM_PID")).group(1)
+        self.assertEqual(lines[:5], [h, str(pid).encode(), str(os.getsid(pid)).encode(), b"4", b"2"])
+        self.assertEqual(wm_pid, str(pid))
+        self.assertEqual(lines[5], cp866("Alpha Привет мир"))
+        self.assertEqual(lines[6:9], [b"0", b"0", b"0"])
+        self.assertEqual(int(lines[9]), self.anonymous.pid)  # named by the X resource extension
+
+    def test_title_change_reaches_the_window(self):
+        _, (window,) = self.desktop.client("Old title")
+        title = "Новый заголовок"
+        lines = self.say(b"h = tlSearchListByTitle('Old title')\n"
+                         b"say '[' || tlSetItemTitle(h, '" + cp866(title) + b"') || ']'\n"
+                         b"say tlGetItemTitle(h)")
+        self.assertEqual(lines, [b"[]", cp866(title)])
+        self.assertIn('"%s"' % title, self.desktop.xprop(window, "_NET_WM_NAME"))
+        self.assertIn(title, self.desktop.xprop(window, "WM_NAME"))
+        self.assertTrue(wait_until(lambda: any(t == title for w, _, t in self.desktop.wmctrl() if w == window)))
+
+    def test_visibility_change_sets_skip_taskbar(self):
+        _, (window,) = self.desktop.client("Hide me")
+        h = str(window).encode()
+        self.say(b"call tlSetItemuchVisibility " + h + b", 1")
+        self.assertTrue(wait_until(lambda: "SKIP_TASKBAR" in self.desktop.wm_state(window)))
+        self.assertEqual(self.say(b"say tlGetItemuchVisibility(" + h + b")"), [b"1"])
+        self.say(b"call tlSetItemuchVisibility " + h + b", 4")
+        self.assertTrue(wait_until(lambda: "SKIP_TASKBAR" not in self.desktop.wm_state(window)))
+        self.assertEqual(self.say(b"say tlGetItemuchVisibility(" + h + b")"), [b"4"])
+
+    def test_switching_activates_the_window(self):
+        for window in (self.beta2_id, self.alpha_id):
+            self.say(b"call tlSwitchToProgram " + str(window).encode())
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == window),
+                            self.desktop.xprop_root("_NET_ACTIVE_WINDOW"))
+
+    def test_current_inside_xterm_is_the_xterm(self):
+        out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
+        program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
+        env = self.rexx.env(self.desktop.env)
+        command = "regina %s; sleep 30" % program  # the window stays until the test reads
+        self.desktop.env, saved = env, self.desktop.env
+        try:
+            xterm, window = self.desktop.xterm("sh", "-c", command, title="REXX in xterm")
+        finally:
+            self.desktop.env = saved
+        self.assertTrue(wait_until(lambda: os.path.exists(out) and read(out)))
+        self.assertEqual(int(read(out)), window)
+        self.assertEqual(self.say(b"say tlGetCurrent()"), [b"0"])  # run from here: no window of ours
+        self.desktop.close(xterm)
+
+    def test_window_closed_between_two_calls(self):
+        doomed, (window,) = self.desktop.client("Doomed window")
+        ready, go = (tempfile.mktemp(dir=self.rexx.folder) for _ in range(2))
+        body = ("h = tlSearchListByTitle('Doomed'); n = tlGetListSize()\n"
+                "call lineout '%s', h; call lineout '%s'\n"
+                "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n"
+                "say h; say n - tlGetListSize(); say '[' || tlGetItemTitle(h) || ']'\n"
+                "say tlSearchListByTitle('Doomed'); say tlGetItemIdProcess(h)\n"
+                "call tlSwitchToProgram h; call tlSetItemTitle h, 'x'; say 'alive'" % (ready, ready, go))
+        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(ready)))
+            self.desktop.close(doomed)
+            self.assertTrue(wait_until(lambda: window not in self.desktop.client_list()))
+            open(go, "w").close()
+            out, err = program.communicate(timeout=20)
+        finally:
+            program.kill()
+            program.communicate()
+        self.assertEqual(out.splitlines(), [str(window).encode(), b"1", b"[]", b"-1", b"0", b"alive"], err)
+
+    def test_no_display_gives_an_empty_list(self):
+        body = (b"say tlGetListSize(); say tlGetListItem(1); say tlSearchListByTitle('a')\n"
+                b"say tlGetCurrent(); say tlGetItemIdProcess(" + str(self.alpha_id).encode() + b")\n"
+                b"call tlSwitchToProgram " + str(self.alpha_id).encode() + b"; say 'done'")
+        for name, display in (("unset", None), ("nothing there", ":987"), ("no such host", "nowhere.invalid:0")):
+            with self.subTest(name):
+                env = dict(self.desktop.env)
+                env.pop("DISPLAY")
+                if display:
+                    env["DISPLAY"] = display
+                self.assertEqual(self.say(body, env=env), [b"0", b"-1", b"-1", b"0", b"0", b"done"])
+
+
+class FrozenServer(unittest.TestCase):
+    def test_a_server_that_stops_answering_gives_an_empty_list(self):
+        with Desktop() as desktop:
+            desktop.client("Frozen")
+            rexx = Rexx(LIBRARY_DIR)
+            ready, go = (tempfile.mktemp(dir=rexx.folder) for _ in range(2))
+            body = ("say tlGetListSize() > 0; call lineout '%s', 'x'; call lineout '%s'\n"
+                    "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n"
+                    "say tlGetListSize(); say tlSearchListByTitle('Frozen'); say tlGetListSize()" % (ready, ready, go))
+            program = subprocess.Popen(["regina", rexx.write(body)], env=rexx.env(desktop.env),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready)))
+                desktop.xvfb.send_signal(signal.SIGSTOP)
+                open(go, "w").close()
+                out, err = program.communicate(timeout=30)  # one bounded wait, then no more
+            finally:
+                desktop.xvfb.send_signal(signal.SIGCONT)
+                program.kill()
+                program.communicate()
+            self.assertEqual(out.splitlines(), [b"1", b"0", b"-1", b"0"], err)
+
+
+class FatalErrorStop(unittest.TestCase):
+    """Memory for the snapshot refused: the report, the box, status 203."""
+
+    REPORT = re.compile(rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z")
+
+    def run_failing(self, env, windows, **popen):
+        rexx = Rexx(LIBRARY_DIR)
+        env = rexx.env(env)
+        env["LD_PRELOAD"] = os.environ["FAIL_ALLOC_SHIM"]
+        env["FAIL_ALLOC_SIZE"] = str(windows * 100 + 4)  # the snapshot of that many entries
+        program = rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
+        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, **popen)
+
+    def test_without_a_desktop_the_report_goes_to_stderr(self):
+        env = dict(os.environ)
+        env.pop("DISPLAY", None)
+        process = self.run_failing(env, 0)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 203)
+        self.assertRegex(err, self.REPORT)
+        self.assertEqual(out, b"before\n")
+
+    def test_on_a_desktop_the_box_shows_the_report_until_enter(self):
+        with Desktop() as desktop:
+            desktop.client("Some window")
+            process = self.run_failing(desktop.env, len(desktop.client_list()))
+            box = wait_until(lambda: desktop.run("xdotool", "search", "--name", "^TLFUNC$").stdout.split())
+            self.assertTrue(box, "no box")
+            self.assertIsNone(process.poll(), "the process waits for the box")
+            self.assertIn("_NET_WM_WINDOW_TYPE_DIALOG", desktop.xprop(int(box[0]), "_NET_WM_WINDOW_TYPE"))
+            shot = os.path.join(os.environ.get("SCREENSHOT_DIR", "."), "fatal_error_box.xwd")
+            time.sleep(0.3)  # let the box paint before the picture
+            desktop.run("xwd", "-root", "-silent", "-out", shot)
+            desktop.run("xdotool", "windowfocus", "--sync", box[0].decode(), "key", "Return")
+            out, err = process.communicate(timeout=20)
+            self.assertEqual(process.returncode, 203)
+            self.assertRegex(err, self.REPORT)
+            self.assertEqual(out, b"before\n")
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

@@ -1,0 +1,100 @@
+// A client window with a known title for the desktop tests: maps one window
+// per title given, prints each window id (decimal) once it is mapped, and
+// stays until its standard input closes or it is killed.
+//   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
+// --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
+// WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
+#include <poll.h>
+#include <unistd.h>
+#include <xcb/xcb.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
+  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
+  xcb_atom_t atom = reply ? reply->atom : 0;
+  free(reply);
+  return atom;
+}
+
+// UTF-8 to Latin-1 where it fits, '?' elsewhere: what old programs put in WM_NAME.
+std::string Latin1(const std::string& utf8) {
+  std::string out;
+  for (size_t i = 0; i < utf8.size(); ++i) {
+    auto c = static_cast<unsigned char>(utf8[i]);
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if ((c & 0xE0) == 0xC0 && i + 1 < utf8.size() && c <= 0xC3) {
+      out += static_cast<char>(((c & 0x1F) << 6) | (utf8[++i] & 0x3F));
+    } else {
+      out += '?';
+      while (i + 1 < utf8.size() && (static_cast<unsigned char>(utf8[i + 1]) & 0xC0) == 0x80) ++i;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  bool setPid = true, netName = true;
+  int count = 1;
+  std::vector<std::string> titles;
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--no-pid") setPid = false;
+    else if (arg == "--wm-name-only") netName = false;
+    else if (arg == "--count" && i + 1 < argc) count = atoi(argv[++i]);
+    else titles.push_back(arg);
+  }
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c)) return 2;
+  xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  xcb_atom_t netWmName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING"), netWmPid = Atom(c, "_NET_WM_PID");
+  std::vector<xcb_window_t> windows;
+  for (const std::string& base : titles) {
+    for (int k = 1; k <= count; ++k) {
+      std::string title = count == 1 ? base : base + " " + std::to_string(k);
+      xcb_window_t w = xcb_generate_id(c);
+      uint32_t back = screen->white_pixel;
+      xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                        screen->root_visual, XCB_CW_BACK_PIXEL, &back);
+      if (netName)
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8, 8, static_cast<uint32_t>(title.size()),
+                            title.data());
+      std::string old = netName ? title : Latin1(title);
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                          static_cast<uint32_t>(old.size()), old.data());
+      if (setPid) {
+        uint32_t pid = static_cast<uint32_t>(getpid());
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+      }
+      xcb_map_window(c, w);
+      windows.push_back(w);
+    }
+  }
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+  for (xcb_window_t w : windows) printf("%u\n", w);
+  fflush(stdout);
+  // Until stdin closes or the display goes.
+  pollfd fds[2] = {{0, POLLIN, 0}, {xcb_get_file_descriptor(c), POLLIN, 0}};
+  for (;;) {
+    if (poll(fds, 2, -1) < 0) continue;
+    if (fds[0].revents) {
+      char buffer[64];
+      if (read(0, buffer, sizeof buffer) <= 0) break;
+    }
+    if (fds[1].revents) {
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
+      if (xcb_connection_has_error(c)) break;
+    }
+  }
+  xcb_disconnect(c);
+  return 0;
+}
