@@ -117,7 +117,10 @@ class SwitchListOnTheDesktop(unittest.TestCase):
 
     def test_current_inside_xterm_is_the_xterm(self):
         out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
-        program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
+        # The program may start before the window manager lists its xterm:
+        # it waits (boundedly) for the entry to appear.
+        program = self.rexx.write(b"do 50 while tlGetCurrent() = 0; call DosSleep 100; end; "
+                                  b"call lineout '" + out.encode() + b"', tlGetCurrent()")
         env = self.rexx.env(self.desktop.env)
         command = "regina %s; sleep 30" % program  # the window stays until the test reads
         self.desktop.env, saved = env, self.desktop.env
