@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and prints every benchmark's figures:
+# the call and load cost, the terminal output and round trips, and the
+# switch list on a private desktop.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+"$top/scripts/deps.sh"
+"$top/scripts/build.sh" "$top/build" >/dev/null
+echo "== package"; "$top/bench/package/run.sh" "$top/build"
+echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"
+echo "== desktop"; python3 "$top/bench/desktop/switchlist_bench.py" "$top/build"
