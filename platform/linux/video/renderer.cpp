@@ -69,42 +69,68 @@ void Renderer::AppendNumber(int n) {
   out_.append(digits, end);
 }
 
+namespace {
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// CSI n final, with n left out when it is 1.
+int RelativeLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
+}  // namespace
+
 void Renderer::MoveTo(int row, int col) {
   if (cursorKnown_ && !pendingWrap_ && row == row_ && col == col_) return;
 
-  std::string best = "\x1b[";
-  if (row != 0 || col != 0) {
-    std::string params;
-    AddParam(params, row + 1);
-    if (col != 0) AddParam(params, col + 1);
-    best += params;
-  }
-  best += 'H';
-
-  auto consider = [&best](std::string candidate) {
-    if (candidate.size() < best.size()) best = std::move(candidate);
+  // Candidates are weighed by length first; only the shortest is written.
+  enum class Move { Absolute, Return, Newline, Back, Left, Right, Up, Down };
+  Move best = Move::Absolute;
+  int bestLength = 3 + (row != 0 || col != 0 ? Digits(row + 1) + (col != 0 ? 1 + Digits(col + 1) : 0) : 0);
+  auto consider = [&](Move move, int length) {
+    if (length < bestLength) {
+      best = move;
+      bestLength = length;
+    }
   };
-  auto relative = [](int n, char final) {
-    std::string params;
-    if (n != 1) AddParam(params, n);
-    return "\x1b[" + params + final;
-  };
-  const std::string newline = caps_.newlineReturns ? "\n" : "\r\n";
+  const int newlineLength = caps_.newlineReturns ? 1 : 2;
   if (pendingWrap_) {
     // Only a return or an absolute move say where a pending wrap ends.
-    if (col == 0 && row == row_) consider("\r");
-    if (col == 0 && row == row_ + 1) consider(newline);
+    if (col == 0 && row == row_) consider(Move::Return, 1);
+    if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
   } else if (cursorKnown_) {
     if (row == row_) {
-      if (col == 0) consider("\r");
-      if (col == col_ - 1) consider("\b");
-      consider(col < col_ ? relative(col_ - col, 'D') : relative(col - col_, 'C'));
+      if (col == 0) consider(Move::Return, 1);
+      if (col == col_ - 1) consider(Move::Back, 1);
+      if (col < col_) consider(Move::Left, RelativeLength(col_ - col));
+      else consider(Move::Right, RelativeLength(col - col_));
     } else if (col == col_) {
-      consider(row < row_ ? relative(row_ - row, 'A') : relative(row - row_, 'B'));
+      if (row < row_) consider(Move::Up, RelativeLength(row_ - row));
+      else consider(Move::Down, RelativeLength(row - row_));
     }
-    if (col == 0 && row == row_ + 1) consider(newline);
+    if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
   }
-  out_ += best;
+
+  auto relative = [this](int n, char final) {
+    out_ += "\x1b[";
+    if (n != 1) AppendNumber(n);
+    out_ += final;
+  };
+  switch (best) {
+    case Move::Absolute:
+      out_ += "\x1b[";
+      if (row != 0 || col != 0) {
+        AppendNumber(row + 1);
+        if (col != 0) {
+          out_ += ';';
+          AppendNumber(col + 1);
+        }
+      }
+      out_ += 'H';
+      break;
+    case Move::Return: out_ += '\r'; break;
+    case Move::Newline: out_ += caps_.newlineReturns ? "\n" : "\r\n"; break;
+    case Move::Back: out_ += '\b'; break;
+    case Move::Left: relative(col_ - col, 'D'); break;
+    case Move::Right: relative(col - col_, 'C'); break;
+    case Move::Up: relative(row_ - row, 'A'); break;
+    case Move::Down: relative(row - row_, 'B'); break;
+  }
   cursorKnown_ = true;
   pendingWrap_ = false;
   row_ = row;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 
 namespace host {
 
@@ -42,14 +43,21 @@ int ScreenModel::Write(int row, int col, const uint8_t* chars, int count, uint8_
 }
 
 namespace {
-// Fills by doubling copies: a handful of block copies clear a whole screen.
+// Copies from a row of fill cells kept from the last fill: clears mostly
+// repeat the attribute of the one before, and then a whole screen is a few
+// block copies.
 void FillCells(Cell* cells, size_t count, Cell fill) {
-  if (count == 0) return;
-  cells[0] = fill;
-  for (size_t done = 1; done < count;) {
-    const size_t n = std::min(done, count - done);
-    std::memcpy(cells + done, cells, n * sizeof(Cell));
-    done += n;
+  static Cell row[1000];  // 2000 bytes: under the size where memcpy turns to rep movsb
+  static Cell rowFill{0, 0};
+  if (!(rowFill == fill) || !(row[0] == fill)) {
+    std::fill(std::begin(row), std::end(row), fill);
+    rowFill = fill;
+  }
+  while (count > 0) {
+    const size_t n = std::min(count, std::size(row));
+    std::memcpy(cells, row, n * sizeof(Cell));
+    cells += n;
+    count -= n;
   }
 }
 }  // namespace

@@ -76,7 +76,7 @@ bool Terminal::ReadWriteCount(uint64_t& count) {
   text[n] = '\0';
   // "rchar: N\nwchar: N\n...": wchar is the second line.
   const char* line = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(n)));
-  if (line == nullptr || std::strncmp(line + 1, "wchar:", 6) != 0) return false;
+  if (line == nullptr || line + 7 > text + n || std::memcmp(line + 1, "wchar:", 6) != 0) return false;
   const char* field = line + 1;
   const char* digit = field + 6;
   while (*digit == ' ') ++digit;
