@@ -73,7 +73,9 @@ class Desktop:
         if self.window_manager:
             self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")):
+            # Generous: on a machine busy with a parallel test run, openbox
+            # can take many seconds to start.
+            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
                 raise RuntimeError("openbox did not start")
             # The manager names itself a moment before it manages windows:
             # a window listed is the sign that it is ready.

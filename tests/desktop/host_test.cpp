@@ -184,6 +184,51 @@ TEST(SwitchList, PidFromTheResourceExtensionWhenTheWindowNamesNone) {
   EXPECT_EQ(WinQuerySwitchHandle(0, static_cast<PID>(client.pid)), client.windows[0]);
 }
 
+const SWENTRY* Find(const std::vector<SWENTRY>& entries, uint32_t window) {
+  for (const SWENTRY& e : entries)
+    if (e.hswitch == window) return &e;
+  return nullptr;
+}
+
+// A whole walk asks WM_NAME only of the windows without _NET_WM_NAME, and
+// the pids of all clients at once; the next walk asks WM_NAME up front of
+// the windows that lacked _NET_WM_NAME, one of which has been destroyed.
+TEST(SwitchList, AWalkNamesEveryKindOfWindow) {
+  Client modern({"--count", "2", "Modern"}), old({"--wm-name-only", "Café"}), gone({"--wm-name-only", "Gone"}),
+      anonymous({"--no-pid", "Anonymous"}), oldAnonymous({"--no-pid", "--wm-name-only", "Old anonymous"});
+  struct Expected {
+    uint32_t window;
+    const char* title;
+    pid_t pid;
+  };
+  std::vector<Expected> expected{{modern.windows[0], "Modern 1", modern.pid},
+                                 {modern.windows[1], "Modern 2", modern.pid},
+                                 {old.windows[0], "Caf?", old.pid},
+                                 {anonymous.windows[0], "Anonymous", anonymous.pid},
+                                 {oldAnonymous.windows[0], "Old anonymous", oldAnonymous.pid}};
+  for (int walk = 1; walk <= 2; ++walk) {
+    std::vector<SWENTRY> entries = List();
+    for (const Expected& e : expected) {
+      const SWENTRY* found = Find(entries, e.window);
+      ASSERT_NE(found, nullptr) << "walk " << walk << ": " << e.title;
+      EXPECT_STREQ(found->swctl.szSwtitle, e.title) << "walk " << walk;
+      EXPECT_EQ(found->swctl.idProcess, static_cast<uint32_t>(e.pid)) << "walk " << walk << ": " << e.title;
+      EXPECT_EQ(found->swctl.idSession, static_cast<uint32_t>(getsid(e.pid))) << "walk " << walk;
+    }
+    if (walk == 1) {
+      const SWENTRY* doomed = Find(entries, gone.windows[0]);
+      ASSERT_NE(doomed, nullptr);
+      EXPECT_STREQ(doomed->swctl.szSwtitle, "Gone");
+      // Destroyed, whether or not the manager has taken it off the list yet.
+      gone.Close();
+      std::string probe = "xprop -id " + std::to_string(gone.windows[0]) + " WM_NAME 2>&1";
+      ASSERT_TRUE(WaitFor([&] { return Shell(probe).find("BadWindow") != std::string::npos; }));
+    } else {
+      EXPECT_EQ(Find(entries, gone.windows[0]), nullptr);
+    }
+  }
+}
+
 TEST(SwitchList, AProcessFindsTheWindowOfItsNearestAncestor) {
   Client client({"Parent"});
   // A child of the client's process owns no window: its parent's counts.

@@ -1,9 +1,7 @@
 #include "platform/linux/shell/client_list.h"
 
 #include <algorithm>
-#include <unordered_map>
-
-#include "platform/linux/shell/window_fields.h"
+#include <unordered_set>
 
 namespace host {
 
@@ -56,33 +54,35 @@ std::vector<ClientWindow> ReadClientList(DesktopSession& desktop, Fields fields,
   unsigned guessedCheck = desktop.lastManagerCheck ? RequestManagerCheck(desktop, desktop.lastManagerCheck) : 0;
 
   // The field requests go out with the list request, for the windows the
-  // list most likely holds: the one asked for, or those of the last walk.
-  std::unordered_map<xcb_window_t, FieldRequests> pending;
-  if (fields == Fields::One) pending.emplace(one, RequestFields(desktop, one));
-  if (fields == Fields::All)
-    for (xcb_window_t id : desktop.lastClients) pending.emplace(id, RequestFields(desktop, id));
+  // list most likely holds: the one asked for, or those of the last walk
+  // (with WM_NAME for those that then had no _NET_WM_NAME). A single
+  // window is asked for everything at once: one round trip, always.
+  FieldBatch batch(desktop);
+  if (fields == Fields::One) batch.Request(one, true);
+  if (fields == Fields::All) {
+    std::unordered_set<xcb_window_t> untitled(desktop.lastUntitled.begin(), desktop.lastUntitled.end());
+    for (xcb_window_t id : desktop.lastClients) batch.Request(id, untitled.contains(id));
+  }
+  batch.RequestOwners();
 
   std::vector<xcb_window_t> ids = ClientIds(desktop, listRequest);
   if (!ManagerRunning(desktop, rootCheck, guessedCheck)) ids.clear();
   desktop.lastClients = ids;
 
-  if (fields == Fields::All)
-    for (xcb_window_t id : ids)
-      if (!pending.contains(id)) pending.emplace(id, RequestFields(desktop, id));
-
   std::vector<ClientWindow> clients;
-  for (xcb_window_t id : ids) {
-    if (fields == Fields::One && id != one) continue;
-    ClientWindow client{id, {}};
-    auto request = pending.find(id);
-    bool alive = fields == Fields::None;
-    if (request != pending.end()) {
-      alive = CollectFields(desktop, request->second, client.control);
-      pending.erase(request);
-    }
-    if (alive) clients.push_back(client);
+  if (fields == Fields::None) {
+    for (xcb_window_t id : ids) clients.push_back({id, {}});
+    return clients;
   }
-  for (auto& [id, request] : pending) DiscardFields(desktop, request);
+  if (fields == Fields::One) {
+    bool listed = std::find(ids.begin(), ids.end(), one) != ids.end();
+    return listed ? batch.Entries({one}) : clients;
+  }
+  for (xcb_window_t id : ids)
+    if (!batch.Requested(id)) batch.Request(id, false);
+  batch.RequestOwners();
+  clients = batch.Entries(ids);
+  desktop.lastUntitled = batch.Untitled();
   return clients;
 }
 

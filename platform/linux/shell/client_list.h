@@ -8,14 +8,9 @@
 #include <vector>
 
 #include "platform/linux/shell/desktop_session.h"
-#include "platform/shell.h"
+#include "platform/linux/shell/window_fields.h"
 
 namespace host {
-
-struct ClientWindow {
-  xcb_window_t id = 0;
-  SWCNTRL control{};  // zero unless fields were asked for
-};
 
 enum class Fields {
   None,  // the ids alone

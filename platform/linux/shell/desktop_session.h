@@ -23,6 +23,7 @@ struct DesktopSession {
   // What the last walk saw; the next walk sends its dependent requests for
   // these windows along with the list request, and checks afterwards.
   std::vector<xcb_window_t> lastClients;
+  std::vector<xcb_window_t> lastUntitled;  // those without _NET_WM_NAME
   xcb_window_t lastManagerCheck = 0;
   bool silent = false;  // stopped answering: given up for this process
   pid_t owner = 0;

@@ -1,6 +1,7 @@
 #include "platform/linux/shell/window_fields.h"
 
 #include <unistd.h>
+#include <xcb/res.h>
 
 #include <algorithm>
 #include <cstring>
@@ -16,10 +17,17 @@ namespace {
 // Enough 32-bit units for 64 characters of UTF-8, and for any sane state list.
 constexpr uint32_t kTitleUnits = 64;
 constexpr uint32_t kStateUnits = 64;
+// Client specs per X-Resource query: far below the longest request a
+// server must take.
+constexpr std::size_t kSpecsPerQuery = 4096;
 
 unsigned GetProperty(DesktopSession& desktop, xcb_window_t window, xcb_atom_t property,
                      xcb_atom_t type, uint32_t units) {
   return xcb_get_property(desktop.connection, 0, window, property, type, 0, units).sequence;
+}
+
+unsigned GetWmName(DesktopSession& desktop, xcb_window_t window) {
+  return GetProperty(desktop, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kTitleUnits);
 }
 
 std::string_view Text(const xcb_get_property_reply_t* reply) {
@@ -34,6 +42,11 @@ std::string Latin1ToUtf8(std::string_view latin1) {
   return out;
 }
 
+// WM_NAME is Latin-1 unless it says it is UTF-8.
+std::string WmNameText(const DesktopSession& desktop, const xcb_get_property_reply_t* reply) {
+  return reply->type == desktop.ewmh.UTF8_STRING ? std::string(Text(reply)) : Latin1ToUtf8(Text(reply));
+}
+
 uint32_t FirstCardinal(const xcb_get_property_reply_t* reply) {
   if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return 0;
   return *static_cast<const uint32_t*>(xcb_get_property_value(reply));
@@ -46,69 +59,152 @@ bool HasAtom(const xcb_get_property_reply_t* reply, xcb_atom_t atom) {
   return std::find(atoms, atoms + count, atom) != atoms + count;
 }
 
-uint32_t ClientPid(const xcb_res_query_client_ids_reply_t* reply) {
-  if (!reply) return 0;
-  for (auto it = xcb_res_query_client_ids_ids_iterator(reply); it.rem; xcb_res_client_id_value_next(&it)) {
-    if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-        xcb_res_client_id_value_value_length(it.data) >= 1)
-      return *xcb_res_client_id_value_value(it.data);
-  }
-  return 0;
-}
+// What a window's first replies said.
+struct Found {
+  xcb_window_t window = 0;
+  uint32_t pid = 0;
+  bool skipTaskbar = false, skipPager = false;
+  std::string title;    // UTF-8
+  unsigned wmName = 0;  // still to collect
+};
 
 }  // namespace
 
-FieldRequests RequestFields(DesktopSession& desktop, xcb_window_t window) {
-  const xcb_ewmh_connection_t& atoms = desktop.ewmh;
-  FieldRequests requests;
-  requests.window = window;
-  requests.pid = GetProperty(desktop, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
-  requests.netName = GetProperty(desktop, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, kTitleUnits);
-  requests.wmName = GetProperty(desktop, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kTitleUnits);
-  requests.state = GetProperty(desktop, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, kStateUnits);
-  if (desktop.hasResourceExtension) {
-    xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-    requests.owner = xcb_res_query_client_ids(desktop.connection, 1, &spec).sequence;
+FieldBatch::~FieldBatch() {
+  for (auto& [window, requests] : pending_)
+    for (unsigned sequence : {requests.pid, requests.netName, requests.state, requests.wmName})
+      if (sequence) xcb_discard_reply(desktop_.connection, sequence);
+  for (unsigned sequence : ownerRequests_) xcb_discard_reply(desktop_.connection, sequence);
+}
+
+void FieldBatch::Request(xcb_window_t window, bool withWmName) {
+  const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
+  Requests requests;
+  requests.pid = GetProperty(desktop_, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
+  requests.netName = GetProperty(desktop_, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, kTitleUnits);
+  requests.state = GetProperty(desktop_, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, kStateUnits);
+  if (withWmName) requests.wmName = GetWmName(desktop_, window);
+  pending_.emplace(window, requests);
+  unownedWindows_.push_back(window);
+}
+
+// The server names a client by the base of its resource ids: a window id
+// without the bits the client chooses.
+uint32_t FieldBatch::ClientBase(xcb_window_t window) const {
+  return window & ~xcb_get_setup(desktop_.connection)->resource_id_mask;
+}
+
+void FieldBatch::RequestOwners() {
+  std::vector<xcb_res_client_id_spec_t> specs;
+  for (xcb_window_t window : unownedWindows_) {
+    uint32_t base = ClientBase(window);
+    // Base 0 is the server's own, and named in a query it would mean every client.
+    if (base != 0 && askedClients_.insert(base).second)
+      specs.push_back({base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
   }
-  return requests;
+  unownedWindows_.clear();
+  if (!desktop_.hasResourceExtension) return;
+  for (std::size_t first = 0; first < specs.size(); first += kSpecsPerQuery) {
+    auto count = static_cast<uint32_t>(std::min(kSpecsPerQuery, specs.size() - first));
+    ownerRequests_.push_back(xcb_res_query_client_ids(desktop_.connection, count, &specs[first]).sequence);
+  }
 }
 
-bool CollectFields(DesktopSession& desktop, const FieldRequests& requests, SWCNTRL& control) {
-  Reply pid, netName, wmName, state, owner;
-  Collect(desktop, requests.pid, pid);
-  Collect(desktop, requests.netName, netName);
-  Collect(desktop, requests.wmName, wmName);
-  Collect(desktop, requests.state, state);
-  if (requests.owner) Collect(desktop, requests.owner, owner);
-  // Any of them failing means the window went away in between.
-  for (const Reply* reply : {&pid, &netName, &wmName, &state})
-    if (!reply->data) return false;
-
-  const xcb_ewmh_connection_t& atoms = desktop.ewmh;
-  auto* wmNameReply = wmName.As<xcb_get_property_reply_t>();
-  std::string title(Text(netName.As<xcb_get_property_reply_t>()));
-  if (title.empty())
-    title = wmNameReply->type == atoms.UTF8_STRING ? std::string(Text(wmNameReply))
-                                                    : Latin1ToUtf8(Text(wmNameReply));
-  std::string cp866 = Utf8ToCp866(title);
-
-  control = SWCNTRL{};
-  control.hwnd = requests.window;
-  control.idProcess = FirstCardinal(pid.As<xcb_get_property_reply_t>());
-  if (control.idProcess == 0) control.idProcess = ClientPid(owner.As<xcb_res_query_client_ids_reply_t>());
-  pid_t session = control.idProcess ? getsid(static_cast<pid_t>(control.idProcess)) : -1;
-  control.idSession = session > 0 ? static_cast<uint32_t>(session) : 0;
-  auto* stateReply = state.As<xcb_get_property_reply_t>();
-  control.uchVisibility = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_TASKBAR) ? SWL_INVISIBLE : SWL_VISIBLE;
-  control.fbJump = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_PAGER) ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
-  std::size_t length = std::min(cp866.size(), sizeof control.szSwtitle - 1);
-  std::memcpy(control.szSwtitle, cp866.data(), length);
-  return true;
+void FieldBatch::CollectOwners() {
+  for (unsigned sequence : ownerRequests_) {
+    Reply reply;
+    Collect(desktop_, sequence, reply);
+    auto* ids = reply.As<xcb_res_query_client_ids_reply_t>();
+    if (!ids) continue;
+    for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
+      if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
+          xcb_res_client_id_value_value_length(it.data) >= 1)
+        ownerPids_.emplace(ClientBase(it.data->spec.client), *xcb_res_client_id_value_value(it.data));
+    }
+  }
+  ownerRequests_.clear();
 }
 
-void DiscardFields(DesktopSession& desktop, const FieldRequests& requests) {
-  for (unsigned sequence : {requests.pid, requests.netName, requests.wmName, requests.state, requests.owner})
-    if (sequence) xcb_discard_reply(desktop.connection, sequence);
+// Windows of one process are many: its session is asked once a walk.
+uint32_t FieldBatch::SessionOf(uint32_t pid) {
+  if (pid == 0) return 0;
+  auto [known, added] = sessions_.emplace(pid, 0);
+  if (added) {
+    pid_t session = getsid(static_cast<pid_t>(pid));
+    known->second = session > 0 ? static_cast<uint32_t>(session) : 0;
+  }
+  return known->second;
+}
+
+std::vector<ClientWindow> FieldBatch::Entries(const std::vector<xcb_window_t>& windows) {
+  const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
+  std::vector<Found> found;
+  found.reserve(windows.size());
+  untitled_.clear();
+  bool ownersNeeded = false;
+  for (xcb_window_t window : windows) {
+    auto request = pending_.find(window);
+    if (request == pending_.end()) continue;
+    Requests requests = request->second;
+    pending_.erase(request);
+    Reply pid, netName, state;
+    Collect(desktop_, requests.pid, pid);
+    Collect(desktop_, requests.netName, netName);
+    Collect(desktop_, requests.state, state);
+    std::string title(Text(netName.As<xcb_get_property_reply_t>()));
+    if (!title.empty() && requests.wmName) xcb_discard_reply(desktop_.connection, requests.wmName);
+    // Any of them failing means the window went away in between.
+    if (!pid.data || !netName.data || !state.data) {
+      if (title.empty() && requests.wmName) xcb_discard_reply(desktop_.connection, requests.wmName);
+      continue;
+    }
+    Found entry;
+    entry.window = window;
+    entry.pid = FirstCardinal(pid.As<xcb_get_property_reply_t>());
+    ownersNeeded |= entry.pid == 0;
+    auto* stateReply = state.As<xcb_get_property_reply_t>();
+    entry.skipTaskbar = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_TASKBAR);
+    entry.skipPager = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_PAGER);
+    if (title.empty()) {
+      untitled_.push_back(window);
+      entry.wmName = requests.wmName;
+    } else {
+      entry.title = std::move(title);
+    }
+    found.push_back(std::move(entry));
+  }
+
+  // The second batch: WM_NAME of the windows that lack _NET_WM_NAME and
+  // were not asked for it with the first.
+  for (Found& entry : found)
+    if (entry.title.empty() && !entry.wmName) entry.wmName = GetWmName(desktop_, entry.window);
+  if (ownersNeeded) CollectOwners();
+
+  std::vector<ClientWindow> entries;
+  entries.reserve(found.size());
+  for (Found& entry : found) {
+    if (entry.wmName) {
+      Reply wmName;
+      Collect(desktop_, entry.wmName, wmName);
+      if (!wmName.data) continue;  // gone
+      entry.title = WmNameText(desktop_, wmName.As<xcb_get_property_reply_t>());
+    }
+    SWCNTRL control{};
+    control.hwnd = entry.window;
+    control.idProcess = entry.pid;
+    if (control.idProcess == 0) {
+      auto owner = ownerPids_.find(ClientBase(entry.window));
+      if (owner != ownerPids_.end()) control.idProcess = owner->second;
+    }
+    control.idSession = SessionOf(control.idProcess);
+    control.uchVisibility = entry.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
+    control.fbJump = entry.skipPager ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
+    std::string cp866 = Utf8ToCp866(entry.title);
+    std::size_t length = std::min(cp866.size(), sizeof control.szSwtitle - 1);
+    std::memcpy(control.szSwtitle, cp866.data(), length);
+    entries.push_back({entry.window, control});
+  }
+  return entries;
 }
 
 }  // namespace host
