@@ -110,29 +110,19 @@ TEST_F(CallFrame, DropFuncsTriesEveryNameEvenWhenNoneIsRegistered) {
 
 class ResultStore : public testing::Test {};
 
-TEST_F(ResultStore, EmptyTextWritesOneZeroByte) {
-  char buffer[256];
-  std::fill_n(buffer, 256, '#');
-  RXSTRING record{256, buffer};
-  tl::ResultRecord result{&record, 256};
-  tl::SetResult(tl::ShortText(""), result);
-  EXPECT_EQ(record.strlength, 0u);
-  EXPECT_EQ(record.strptr, buffer);
-  EXPECT_EQ(buffer[0], '\0');
-  EXPECT_EQ(buffer[1], '#');
-}
-
-TEST_F(ResultStore, Text255FillsAll256Bytes) {
-  char buffer[257];
-  std::fill_n(buffer, 257, '#');
-  RXSTRING record{256, buffer};
-  tl::ResultRecord result{&record, 256};
-  tl::SetResult(tl::ShortText(std::string(255, 'x')), result);
-  EXPECT_EQ(record.strlength, 255u);
-  EXPECT_EQ(record.strptr, buffer);
-  EXPECT_EQ(buffer[254], 'x');
-  EXPECT_EQ(buffer[255], '\0');
-  EXPECT_EQ(buffer[256], '#');
+TEST_F(ResultStore, WritesTheTextAndOneZeroByteIntoTheInterpretersBuffer) {
+  for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{255}}) {
+    char buffer[257];
+    std::fill_n(buffer, 257, '#');
+    RXSTRING record{256, buffer};
+    tl::ResultRecord result{&record, 256};
+    tl::SetResult(tl::ShortText(std::string(length, 'x')), result);
+    EXPECT_EQ(record.strlength, length);
+    EXPECT_EQ(record.strptr, buffer) << length;
+    EXPECT_EQ(std::string(buffer, length), std::string(length, 'x'));
+    EXPECT_EQ(buffer[length], '\0') << length;
+    EXPECT_EQ(buffer[length + 1], '#') << "written past the zero byte, length " << length;
+  }
 }
 
 TEST_F(ResultStore, SmallOrMissingBufferGetsTheInterpretersMemory) {

@@ -110,6 +110,13 @@ void FieldBatch::RequestOwners() {
   }
 }
 
+namespace {
+// Which client one answer names: every answer leads with its client's id record.
+const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answer) {
+  return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
+}
+}  // namespace
+
 void FieldBatch::CollectOwners() {
   for (unsigned sequence : ownerRequests_) {
     Reply reply;
@@ -117,9 +124,9 @@ void FieldBatch::CollectOwners() {
     auto* ids = reply.As<xcb_res_query_client_ids_reply_t>();
     if (!ids) continue;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
-      if ((it.data->spec.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) &&
-          xcb_res_client_id_value_value_length(it.data) >= 1)
-        ownerPids_.emplace(ClientBase(it.data->spec.client), *xcb_res_client_id_value_value(it.data));
+      const xcb_res_client_id_spec_t& id = ClientIdOf(it.data);
+      if ((id.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
+        ownerPids_.emplace(ClientBase(id.client), *xcb_res_client_id_value_value(it.data));
     }
   }
   ownerRequests_.clear();
