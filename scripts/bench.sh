@@ -4,6 +4,7 @@
 # switch list on a private desktop.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh" "$top/build" >/dev/null
 echo "== package"; "$top/bench/package/run.sh" "$top/build"

@@ -3,6 +3,7 @@
 # the normal build, then the unit tests again under ASan and UBSan.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
+export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 "$top/scripts/deps.sh"
 "$top/scripts/build.sh" "$top/build"
 "$top/scripts/build.sh" "$top/build-sanitize" -DTLFUNC_SANITIZE=ON

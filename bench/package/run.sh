@@ -20,9 +20,7 @@ export LD_LIBRARY_PATH=$build:$peer
 # loop_program NAME FUNCTION CALLS
 loop_program() {
   cat > "$1.rex" <<REXX
-options NOEXT_COMMANDS_AS_FUNCS
-call RxFuncAdd 'tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs'
-call tlLoadFuncs
+$(cat "$top/tests/support/prelude.rex")
 call RxFuncAdd 'PeerNothing', 'TLPEER', 'PEERNOTHING'
 do $3
   x = $2()
@@ -52,11 +50,7 @@ tl=$(per_call tlGetVersion)
 floor=$(per_call PeerNothing)
 echo "call: tlGetVersion $tl instructions, PeerNothing $floor instructions, ratio $(awk "BEGIN{printf \"%.3f\", $tl/$floor}") (goal <= 1.05)"
 
-cat > load.rex <<'REXX'
-options NOEXT_COMMANDS_AS_FUNCS
-call RxFuncAdd 'tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs'
-call tlLoadFuncs
-REXX
+cp "$top/tests/support/prelude.rex" load.rex
 cat > empty.rex <<'REXX'
 options NOEXT_COMMANDS_AS_FUNCS
 REXX

@@ -11,48 +11,27 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "support"))
+from rig import PRELUDE, Tmux  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 PEER = os.path.abspath(sys.argv[2])
 REGUTIL = "/usr/lib/x86_64-linux-gnu/regina-rexx/3.6"
 WORK = tempfile.mkdtemp(prefix="tlfunc-bench-")
-SOCKET = "tlfunc-bench-%d" % os.getpid()
+tmux = Tmux(WORK, "tlfunc-bench")
 ENV = "LD_LIBRARY_PATH=%s:%s" % (LIBDIR, REGUTIL)
 HEAD = "options NOEXT_COMMANDS_AS_FUNCS\n"
-TLFUNC = HEAD + ("call RxFuncAdd 'tlLoadFuncs','TLFUNC','tlLoadFuncs'\n"
-                 "call tlLoadFuncs\n")
+TLFUNC = PRELUDE
 REGUTIL_LOAD = HEAD + "call RxFuncAdd 'SysLoadFuncs','regutil','SysLoadFuncs'\ncall SysLoadFuncs\n"
 TEXT = ("t = ''; do i = 0 to 1999; t = t || d2c(33 + i // 90); end\n")
 
 
-def tmux(*args):
-    return subprocess.run(["tmux", "-u", "-L", SOCKET, "-f", os.path.join(WORK, "tmux.conf")]
-                          + list(args), capture_output=True, text=True, timeout=60).stdout
-
-
-runs = 0
-
-
 def in_pane(command, capture=True):
-    """Runs a shell command in a fresh 80 x 25 pane; answers the bytes the
-    pane received."""
-    global runs
-    runs += 1
-    d = os.path.join(WORK, "run%d" % runs)
-    os.makedirs(d)
-    log = os.path.join(d, "bytes")
-    tmux("new-session", "-d", "-s", "r%d" % runs, "-x", "80", "-y", "25",
-         "cd %s; while [ ! -e go ]; do sleep 0.02; done; %s; echo > done; sleep 60" % (d, command))
-    if capture:
-        tmux("pipe-pane", "-o", "-t", "r%d" % runs, "cat > %s" % log)
-    open(os.path.join(d, "go"), "w").close()
-    deadline = time.time() + 240
-    while not os.path.exists(os.path.join(d, "done")) and time.time() < deadline:
-        time.sleep(0.02)
-    time.sleep(0.2)
-    tmux("kill-session", "-t", "r%d" % runs)
-    return d, (open(log, "rb").read() if capture and os.path.exists(log) else b"")
+    """Runs a shell command in a fresh 80 x 25 pane; answers its folder and
+    the bytes the pane received."""
+    pane = tmux.run(command, record=capture)
+    return pane.folder, pane.received
 
 
 def rexx(program):
@@ -159,16 +138,13 @@ def load_cost():
 
 
 def main():
-    with open(os.path.join(WORK, "tmux.conf"), "w") as f:
-        f.write("set -g default-terminal tmux-256color\nset -g status off\n"
-                "set -s exit-empty off\n")
     try:
         bytes_per_char()
         round_trips()
         instructions_per_call()
         load_cost()
     finally:
-        subprocess.run(["tmux", "-L", SOCKET, "kill-server"], capture_output=True)
+        tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)
 
 

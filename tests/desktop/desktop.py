@@ -6,9 +6,11 @@ Used as a context manager; both servers stop on every way out, a signal
 from ctest's timeout included.  As a program:
     desktop.py COMMAND...   runs COMMAND with DISPLAY set to a fresh desktop.
 """
+import atexit
 import contextlib
 import os
 import re
+import shutil
 import signal
 import subprocess
 import sys
@@ -16,6 +18,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from rig import PRELUDE  # noqa: E402
 
 
 def wait_until(predicate, timeout=10.0, step=0.02):
@@ -175,12 +179,12 @@ class Desktop:
 class Rexx:
     """Runs REXX programs with the built library, on a given display."""
 
-    PRELUDE = (b"/* */\noptions NOEXT_COMMANDS_AS_FUNCS\n"
-               b"call RxFuncAdd 'tlLoadFuncs','TLFUNC','tlLoadFuncs'\ncall tlLoadFuncs\n")
+    PRELUDE = PRELUDE.encode()
 
     def __init__(self, library_dir):
         self.library_dir = os.path.abspath(library_dir)
         self.folder = tempfile.mkdtemp(prefix="tl-desktop-")
+        atexit.register(shutil.rmtree, self.folder, ignore_errors=True)
 
     def env(self, base):
         env = dict(base)

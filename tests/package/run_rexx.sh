@@ -12,7 +12,8 @@ libdir=$1 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cat "$here/prelude.rex" "$program" "$here/checks.rex" > "$work/$(basename "$program")"
+{ cat "$here/../support/prelude.rex"; echo 'passes = 0; failures = 0'
+  cat "$program" "$here/checks.rex"; } > "$work/$(basename "$program")"
 cd "$work"
 limit=${REXX_TIMEOUT:-60}
 setsid -w env -u DISPLAY LD_LIBRARY_PATH="$libdir" \

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/control.h"
-#include "platform/linux/control/tone.h"
+#include "platform/linux/sound/tone.h"
 #include "tests/system/elapsed.h"
 
 namespace {

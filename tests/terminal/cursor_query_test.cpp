@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/video/cursor_query.h"
+#include "platform/linux/terminal/cursor_query.h"
 
 namespace host {
 namespace {

@@ -10,19 +10,13 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from rig import PRELUDE, Tmux  # noqa: E402
+
 LIBDIR = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="tlfunc-terminal-")
-SOCKET = "tlfunc-e2e-%d" % os.getpid()
-PRELUDE = ("options NOEXT_COMMANDS_AS_FUNCS\n"
-           "call RxFuncAdd 'tlLoadFuncs','TLFUNC','tlLoadFuncs'\n"
-           "call tlLoadFuncs\n")
+tmux = Tmux(WORK, "tlfunc-e2e")
 failures = []
-
-
-def tmux(*args, check=True):
-    return subprocess.run(["tmux", "-u", "-L", SOCKET, "-f", os.path.join(WORK, "tmux.conf")]
-                          + list(args), capture_output=True, text=True, check=check,
-                          timeout=20).stdout
 
 
 def parse_sgr(params, pen):
@@ -80,23 +74,15 @@ class Screen:
 
 def run(name, program, cols=80, rows=25, redirect=False):
     """Runs the program in a fresh pane; answers the screen and its stdout."""
-    directory = os.path.join(WORK, name)
-    os.makedirs(directory)
-    with open(os.path.join(directory, "t.rex"), "w", encoding="latin-1") as f:
+    path = os.path.join(WORK, name + ".rex")
+    with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    out = os.path.join(directory, "stdout.txt")
-    command = ("cd %s && LD_LIBRARY_PATH=%s regina ./t.rex %s; echo $? > done; sleep 60"
-               % (directory, LIBDIR, "> stdout.txt 2>&1" if redirect else ""))
-    tmux("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows), command)
-    deadline = time.time() + 20
-    while not os.path.exists(os.path.join(directory, "done")) and time.time() < deadline:
-        time.sleep(0.05)
-    time.sleep(0.1)
-    text = tmux("capture-pane", "-p", "-e", "-N", "-t", name)
-    x, y = tmux("display-message", "-p", "-t", name, "#{cursor_x} #{cursor_y}").split()
-    tmux("kill-session", "-t", name, check=False)
+    pane = tmux.run("LD_LIBRARY_PATH=%s regina %s %s"
+                    % (LIBDIR, path, "> stdout.txt 2>&1" if redirect else ""),
+                    cols=cols, rows=rows, timeout=20)
+    out = os.path.join(pane.folder, "stdout.txt")
     stdout = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else None
-    return Screen(text, (int(y), int(x))), stdout
+    return Screen(pane.text, pane.cursor), stdout
 
 
 def expect(case, what, got, want):
@@ -188,9 +174,6 @@ def case_no_terminal():
 
 
 def main():
-    with open(os.path.join(WORK, "tmux.conf"), "w") as f:
-        f.write("set -g default-terminal tmux-256color\nset -g status off\n"
-                "set -g history-limit 0\nset -s exit-empty off\n")
     try:
         for name, case in sorted(globals().items()):
             if name.startswith("case_"):
@@ -199,7 +182,7 @@ def main():
                 except Exception as e:  # a broken case must not hide the others
                     failures.append("%s: %r" % (name, e))
     finally:
-        tmux("kill-server", check=False)
+        tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)
     for f in failures:
         print("FAIL", f)

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/linux/video/terminfo.h"
+#include "platform/linux/terminal/terminfo.h"
 
 namespace host {
 namespace {

@@ -7,9 +7,9 @@
 
 #include <string>
 
-#include "platform/linux/codepage/cp866.h"
-#include "platform/linux/video/renderer.h"
-#include "platform/linux/video/screen_model.h"
+#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/terminal/renderer.h"
+#include "platform/linux/terminal/screen_model.h"
 
 namespace host {
 

@@ -1,9 +1,0 @@
-// Built into the desktop plugin: hands the library its services.
-#include "platform/linux/desktop/desktop_services.h"
-
-extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices() {
-  static constexpr host::DesktopServices services{
-      WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
-      WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
-  return &services;
-}

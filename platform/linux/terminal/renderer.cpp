@@ -1,0 +1,325 @@
+#include "platform/linux/terminal/renderer.h"
+
+#include <algorithm>
+#include <charconv>
+#include <utility>
+
+#include "platform/linux/terminal/cp866.h"
+
+namespace host {
+
+namespace {
+
+// Attribute colours are CGA order (1 blue, 4 red), ANSI is RGB order.
+int AnsiColor(int cga) { return (cga & 2) | (cga & 1) << 2 | (cga & 4) >> 2; }
+
+bool IsBlank(Cell cell) { return cell.ch == ' ' || cell.ch == 0; }
+
+void AddParam(std::string& params, int code) {
+  if (!params.empty()) params += ';';
+  char digits[8];
+  auto end = std::to_chars(digits, digits + sizeof digits, code).ptr;
+  params.append(digits, end);
+}
+
+int FgCode(int fg) { return fg < 0 ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8; }
+int BgCode(int bg) { return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8; }
+
+}  // namespace
+
+Pen PenFor(uint8_t attr, bool brightBackground, int colors) {
+  Pen pen;
+  const bool bit7 = (attr & 0x80) != 0;
+  pen.blink = bit7 && !brightBackground;
+  const bool brightBg = bit7 && brightBackground;
+  // 0x07 is the screen's default: the user's own terminal colours.
+  if (((attr & 0x7F) == 0x07 && !brightBg) || colors < 8) return pen;
+  int fg = AnsiColor(attr & 7) + (attr & 8);
+  int bg = AnsiColor((attr >> 4) & 7) + (brightBg ? 8 : 0);
+  if (colors < 16) {
+    pen.bold = fg >= 8;
+    fg &= 7;
+    bg &= 7;
+  }
+  pen.fg = fg;
+  pen.bg = bg;
+  return pen;
+}
+
+Renderer::Renderer(const ScreenModel& model, const TerminalCaps& caps, int termCols, int termRows)
+    : model_(model), caps_(caps), termCols_(std::max(termCols, 1)),
+      termRows_(std::max(termRows, 1)) {}
+
+void Renderer::SetTerminalSize(int cols, int rows) {
+  cols = std::max(cols, 1);
+  rows = std::max(rows, 1);
+  if (cols == termCols_ && rows == termRows_) return;
+  termCols_ = cols;
+  termRows_ = rows;
+  cursorKnown_ = false;  // a resize may have moved it
+  pendingWrap_ = false;
+}
+
+int Renderer::VisibleRows() const { return std::min(model_.Rows(), termRows_); }
+int Renderer::VisibleCols() const { return std::min(model_.Cols(), termCols_); }
+
+void Renderer::AppendNumber(int n) {
+  char digits[8];
+  auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out_.append(digits, end);
+}
+
+namespace {
+int Digits(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+// CSI n final, with n left out when it is 1.
+int RelativeLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
+}  // namespace
+
+void Renderer::MoveTo(int row, int col) {
+  if (cursorKnown_ && !pendingWrap_ && row == row_ && col == col_) return;
+
+  // Candidates are weighed by length first; only the shortest is written.
+  enum class Move { Absolute, Return, Newline, Back, Left, Right, Up, Down };
+  Move best = Move::Absolute;
+  int bestLength = 3 + (row != 0 || col != 0 ? Digits(row + 1) + (col != 0 ? 1 + Digits(col + 1) : 0) : 0);
+  auto consider = [&](Move move, int length) {
+    if (length < bestLength) {
+      best = move;
+      bestLength = length;
+    }
+  };
+  const int newlineLength = caps_.newlineReturns ? 1 : 2;
+  if (pendingWrap_) {
+    // Only a return or an absolute move say where a pending wrap ends.
+    if (col == 0 && row == row_) consider(Move::Return, 1);
+    if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
+  } else if (cursorKnown_) {
+    if (row == row_) {
+      if (col == 0) consider(Move::Return, 1);
+      if (col == col_ - 1) consider(Move::Back, 1);
+      if (col < col_) consider(Move::Left, RelativeLength(col_ - col));
+      else consider(Move::Right, RelativeLength(col - col_));
+    } else if (col == col_) {
+      if (row < row_) consider(Move::Up, RelativeLength(row_ - row));
+      else consider(Move::Down, RelativeLength(row - row_));
+    }
+    if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
+  }
+
+  auto relative = [this](int n, char final) {
+    out_ += "\x1b[";
+    if (n != 1) AppendNumber(n);
+    out_ += final;
+  };
+  switch (best) {
+    case Move::Absolute:
+      out_ += "\x1b[";
+      if (row != 0 || col != 0) {
+        AppendNumber(row + 1);
+        if (col != 0) {
+          out_ += ';';
+          AppendNumber(col + 1);
+        }
+      }
+      out_ += 'H';
+      break;
+    case Move::Return: out_ += '\r'; break;
+    case Move::Newline: out_ += caps_.newlineReturns ? "\n" : "\r\n"; break;
+    case Move::Back: out_ += '\b'; break;
+    case Move::Left: relative(col_ - col, 'D'); break;
+    case Move::Right: relative(col - col_, 'C'); break;
+    case Move::Up: relative(row_ - row, 'A'); break;
+    case Move::Down: relative(row - row_, 'B'); break;
+  }
+  cursorKnown_ = true;
+  pendingWrap_ = false;
+  row_ = row;
+  col_ = col;
+}
+
+void Renderer::SetPen(const Pen& pen) {
+  if (penKnown_ && pen == pen_) return;
+  std::string all;
+  if (pen.bold) AddParam(all, 1);
+  if (pen.blink) AddParam(all, 5);
+  if (pen.fg >= 0) AddParam(all, FgCode(pen.fg));
+  if (pen.bg >= 0) AddParam(all, BgCode(pen.bg));
+  std::string best = all.empty() ? "\x1b[m" : "\x1b[0;" + all + "m";
+  if (penKnown_) {
+    std::string changed;
+    if (pen.bold != pen_.bold) AddParam(changed, pen.bold ? 1 : 22);
+    if (pen.blink != pen_.blink) AddParam(changed, pen.blink ? 5 : 25);
+    if (pen.fg != pen_.fg) AddParam(changed, FgCode(pen.fg));
+    if (pen.bg != pen_.bg) AddParam(changed, BgCode(pen.bg));
+    if (changed.size() + 3 < best.size()) best = "\x1b[" + changed + "m";
+  }
+  out_ += best;
+  pen_ = pen;
+  penKnown_ = true;
+}
+
+void Renderer::PutCell(int row, int col, Cell cell) {
+  const bool lastCol = col == termCols_ - 1;
+  bool holdMargin = false;
+  if (lastCol && caps_.autoMargin && !caps_.eatNewline && row == termRows_ - 1) {
+    // Here the terminal would wrap at once and scroll the whole screen.
+    if (!caps_.autoMarginSwitch) return;
+    holdMargin = true;
+  }
+  MoveTo(row, col);
+  SetPen(PenFor(cell.attr, model_.BrightBackground(), caps_.colors));
+  if (holdMargin) out_ += "\x1b[?7l";
+  AppendUtf8(out_, Cp866Glyph(cell.ch));
+  if (holdMargin) out_ += "\x1b[?7h";
+  if (!lastCol) {
+    col_ = col + 1;
+  } else if (caps_.autoMargin && !holdMargin) {
+    if (caps_.eatNewline) {
+      pendingWrap_ = true;
+    } else {
+      row_ = row + 1;
+      col_ = 0;
+    }
+  }
+}
+
+bool Renderer::Erasable(Cell cell) const {
+  return IsBlank(cell) &&
+         (caps_.backColorErase ||
+          PenFor(cell.attr, model_.BrightBackground(), caps_.colors).bg < 0);
+}
+
+void Renderer::EraseRun(int row, int c0, int c1, uint8_t attr) {
+  MoveTo(row, c0);
+  SetPen(PenFor(attr, model_.BrightBackground(), caps_.colors));
+  if (c1 == termCols_ - 1) {
+    out_ += "\x1b[K";
+  } else {
+    out_ += "\x1b[";
+    AppendNumber(c1 - c0 + 1);
+    out_ += 'X';
+  }
+}
+
+void Renderer::DrawRow(int row, int c0, int c1) {
+  const Cell last = model_.At(row, c1);
+  int tail = c1 + 1;
+  if (Erasable(last)) {
+    while (tail > c0) {
+      const Cell cell = model_.At(row, tail - 1);
+      if (!IsBlank(cell) || cell.attr != last.attr) break;
+      --tail;
+    }
+  }
+  const int tailLength = c1 - tail + 1;
+  const bool toEdge = c1 == termCols_ - 1;
+  const bool erase = tailLength > 0 && ((toEdge && tailLength > 3) ||
+                                        (!toEdge && caps_.eraseChars && tailLength > 5));
+  const int drawEnd = erase ? tail - 1 : c1;
+  for (int c = c0; c <= drawEnd; ++c) PutCell(row, c, model_.At(row, c));
+  if (erase) EraseRun(row, tail, c1, last.attr);
+}
+
+void Renderer::DrawCells(int row, int col, int count) {
+  int r = row, c = col;
+  const int visibleRows = VisibleRows(), visibleCols = VisibleCols();
+  for (int i = 0; i < count && r < visibleRows; ++i) {
+    if (c < visibleCols) PutCell(r, c, model_.At(r, c));
+    if (++c == model_.Cols()) {
+      c = 0;
+      ++r;
+    }
+  }
+}
+
+void Renderer::DrawRect(const Rect& rect) {
+  const int bottom = std::min(rect.bottom, VisibleRows() - 1);
+  const int right = std::min(rect.right, VisibleCols() - 1);
+  if (rect.left > right) return;
+  for (int r = rect.top; r <= bottom; ++r) DrawRow(r, rect.left, right);
+}
+
+void Renderer::RedrawAll() { DrawRect(Rect{0, 0, model_.Rows() - 1, model_.Cols() - 1}); }
+
+void Renderer::ClearTerminal() {
+  SetPen(Pen{});
+  out_ += "\x1b[2J";
+}
+
+void Renderer::Scrolled(const Rect& rect, int lines, Cell fill) {
+  if (lines <= 0) return;
+  const bool wholeModel = rect.top == 0 && rect.left == 0 && rect.bottom == model_.Rows() - 1 &&
+                          rect.right == model_.Cols() - 1;
+  if (lines >= rect.Height()) {
+    const bool wholeTerminal = rect.top == 0 && rect.left == 0 && rect.bottom >= termRows_ - 1 &&
+                               rect.right >= termCols_ - 1;
+    if (wholeTerminal && Erasable(fill)) {
+      SetPen(PenFor(fill.attr, model_.BrightBackground(), caps_.colors));
+      out_ += "\x1b[2J";
+      return;
+    }
+  } else if (wholeModel && ScrollTerminal(lines, fill)) {
+    return;
+  }
+  DrawRect(rect);
+}
+
+bool Renderer::ScrollTerminal(int lines, Cell fill) {
+  const bool region = model_.Rows() < termRows_;
+  if (region && !caps_.scrollRegion) return false;
+  const int visibleRows = VisibleRows();
+  const int n = std::min(lines, visibleRows);
+  if (region) {
+    out_ += "\x1b[1;";
+    AppendNumber(model_.Rows());
+    out_ += 'r';
+    cursorKnown_ = false;  // setting a region homes the cursor
+  }
+  MoveTo(visibleRows - 1, 0);
+  // Where the terminal erases in the background colour, the lines that come
+  // in are already right.
+  if (caps_.backColorErase) SetPen(PenFor(fill.attr, model_.BrightBackground(), caps_.colors));
+  out_.append(static_cast<size_t>(n), '\n');
+  if (region) {
+    out_ += "\x1b[r";
+    cursorKnown_ = false;
+  }
+  const bool cameInRight = model_.Rows() == visibleRows && Erasable(fill);
+  if (!cameInRight) DrawRect(Rect{visibleRows - n, 0, visibleRows - 1, model_.Cols() - 1});
+  return true;
+}
+
+void Renderer::Bell() { out_ += '\a'; }
+
+void Renderer::RequestSize(int cols, int rows) {
+  out_ += "\x1b[8;";
+  AppendNumber(rows);
+  out_ += ';';
+  AppendNumber(cols);
+  out_ += 't';
+}
+
+void Renderer::PlaceCursor() {
+  MoveTo(std::min(model_.CursorRow(), VisibleRows() - 1),
+         std::min(model_.CursorCol(), VisibleCols() - 1));
+}
+
+void Renderer::Forget() {
+  cursorKnown_ = false;
+  pendingWrap_ = false;
+  penKnown_ = false;
+}
+
+void Renderer::CursorIs(int row, int col) {
+  cursorKnown_ = true;
+  pendingWrap_ = false;
+  row_ = row;
+  col_ = col;
+}
+
+std::string Renderer::Finish() {
+  if (penKnown_ && !(pen_ == Pen{})) SetPen(Pen{});
+  return std::exchange(out_, std::string());
+}
+
+}  // namespace host

@@ -1,0 +1,88 @@
+// Turns changes of the screen model into ECMA-48 bytes for a terminal,
+// tracking what the terminal has (cursor, pen) so that it sends no more
+// than the change needs. It only produces bytes; the caller writes them.
+//
+// The terminal shows the model's upper-left part that fits on it. After
+// Finish() the terminal's pen is its default one.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/linux/terminal/screen_model.h"
+#include "platform/linux/terminal/terminal_caps.h"
+
+namespace host {
+
+// The terminal's graphic rendition: colours as ANSI numbers (0-15, 8-15
+// the bright ones) or -1 for the terminal's default.
+struct Pen {
+  int fg = -1, bg = -1;
+  bool bold = false, blink = false;
+  bool operator==(const Pen&) const = default;
+};
+
+// How the terminal draws a cell attribute, given the meaning of bit 7.
+Pen PenFor(uint8_t attr, bool brightBackground, int colors);
+
+class Renderer {
+ public:
+  Renderer(const ScreenModel& model, const TerminalCaps& caps, int termCols, int termRows);
+
+  void SetCaps(const TerminalCaps& caps) { caps_ = caps; }
+  void SetTerminalSize(int cols, int rows);
+  int TerminalCols() const { return termCols_; }
+  int TerminalRows() const { return termRows_; }
+
+  // Draws `count` model cells from (row, col) on, row after row.
+  void DrawCells(int row, int col, int count);
+  // Draws a rectangle of the model again.
+  void DrawRect(const Rect& rect);
+  // The model's rectangle has moved up by `lines`, freed lines in `fill`.
+  void Scrolled(const Rect& rect, int lines, Cell fill);
+  // Draws the whole screen again (the meaning of bit 7 changed).
+  void RedrawAll();
+  // Blanks the whole terminal in its default colours (a new mode).
+  void ClearTerminal();
+  void Bell();
+  // Asks the terminal to become `cols` x `rows`; it may ignore it.
+  void RequestSize(int cols, int rows);
+  // Moves the terminal's cursor to the model's.
+  void PlaceCursor();
+
+  // Something else wrote to the terminal: cursor and pen are unknown.
+  void Forget();
+  // The terminal said where its cursor is.
+  void CursorIs(int row, int col);
+
+  // The bytes of this batch, the pen put back to the default; empties the
+  // batch.
+  std::string Finish();
+
+ private:
+  int VisibleRows() const;
+  int VisibleCols() const;
+  void MoveTo(int row, int col);
+  void SetPen(const Pen& pen);
+  void PutCell(int row, int col, Cell cell);
+  // Draws [c0, c1] of a visible row, erasing a blank tail where cheaper.
+  void DrawRow(int row, int c0, int c1);
+  bool Erasable(Cell cell) const;
+  void EraseRun(int row, int c0, int c1, uint8_t attr);
+  bool ScrollTerminal(int lines, Cell fill);
+  void AppendNumber(int n);
+
+  const ScreenModel& model_;
+  TerminalCaps caps_;
+  int termCols_, termRows_;
+  std::string out_;
+
+  // What the terminal has.
+  bool cursorKnown_ = false;
+  bool pendingWrap_ = false;  // after the last column: at (row_, last), wrap pending
+  int row_ = 0, col_ = 0;
+  bool penKnown_ = true;  // terminals start in their default colours
+  Pen pen_;
+};
+
+}  // namespace host

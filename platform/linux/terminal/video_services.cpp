@@ -1,0 +1,281 @@
+// The video services on the controlling terminal: every call changes the
+// screen model first, then the renderer mirrors the change in one write.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/linux/terminal/renderer.h"
+#include "platform/linux/terminal/screen_model.h"
+#include "platform/linux/terminal/terminal.h"
+#include "platform/video.h"
+
+namespace host {
+
+namespace {
+
+// The platform's usual answers for refused calls.
+constexpr uint16_t kOk = 0;
+constexpr uint16_t kModeRefused = 355;
+constexpr uint16_t kBadRow = 358;
+constexpr uint16_t kBadColumn = 359;
+constexpr uint16_t kBadParameters = 421;
+constexpr uint16_t kBadHandle = 436;
+constexpr uint16_t kBadLength = 438;
+
+constexpr uint16_t kLast = 0xFFFF;  // the last row or column, or every line
+constexpr int kDefaultCols = 80, kDefaultRows = 25;
+
+struct Screen {
+  Terminal terminal;
+  ScreenModel model{kDefaultCols, kDefaultRows};
+  Renderer renderer{model, terminal.Caps(), kDefaultCols, kDefaultRows};
+  bool logicalSize = false;   // a mode was set: the model keeps its size
+  bool cursorInDoubt = true;  // something else may have moved the cursor
+  uint8_t fbType = 1, color = 4;
+  uint16_t hres = 720, vres = 400;
+
+  Screen() {
+    int cols, rows;
+    if (terminal.Size(cols, rows)) {
+      model.Resize(cols, rows);
+      renderer.SetTerminalSize(cols, rows);
+    }
+  }
+};
+
+// Never destroyed: the library's own unload still writes through it.
+Screen& TheScreen() {
+  static Screen* screen = new Screen;
+  return *screen;
+}
+
+// Brings the picture of the terminal up to date before a call works.
+Screen& Begin() {
+  Screen& s = TheScreen();
+  if (!s.terminal.Present()) return s;
+  if (s.terminal.OthersWrote()) {
+    s.renderer.Forget();
+    s.renderer.SetCaps(s.terminal.Caps());
+    s.cursorInDoubt = true;
+  }
+  int cols, rows;
+  if (s.terminal.Size(cols, rows)) {
+    s.renderer.SetTerminalSize(cols, rows);
+    if (!s.logicalSize) s.model.Resize(cols, rows);
+  }
+  return s;
+}
+
+// Sends what the call changed, in one write. Writing cells leaves the
+// terminal's cursor after them; the call that follows (the one that sets
+// the cursor) takes it home in the same write as its own change.
+void End(Screen& s, bool placeCursor) {
+  if (placeCursor) s.renderer.PlaceCursor();
+  s.terminal.Write(s.renderer.Finish());
+}
+
+Rect WholeScreen(const ScreenModel& model) {
+  return Rect{0, 0, model.Rows() - 1, model.Cols() - 1};
+}
+
+void ScrollUp(Screen& s, const Rect& rect, int lines, Cell fill) {
+  s.model.ScrollUp(rect, lines, fill);
+  s.renderer.Scrolled(rect, lines, fill);
+}
+
+// Copies the answer into the caller's record, no further than its cb says.
+template <typename Record>
+void CopyAnswer(Record* into, const Record& answer) {
+  const size_t length = std::min<size_t>(into->cb, sizeof(Record));
+  if (length > sizeof(into->cb))
+    std::memcpy(reinterpret_cast<char*>(into) + sizeof(into->cb),
+                reinterpret_cast<const char*>(&answer) + sizeof(into->cb),
+                length - sizeof(into->cb));
+}
+
+// The teletype's line feed: down a row, or the whole screen up at the bottom.
+void LineFeed(Screen& s, int& row) {
+  if (row + 1 < s.model.Rows()) {
+    ++row;
+  } else {
+    ScrollUp(s, WholeScreen(s.model), 1, Cell{' ', s.model.At(row, 0).attr});
+  }
+}
+
+}  // namespace
+
+}  // namespace host
+
+using host::Begin;
+using host::Cell;
+using host::End;
+using host::Rect;
+using host::Screen;
+
+uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (mode == nullptr || mode->cb < 12) return host::kBadLength;
+  Screen& s = Begin();
+  VIOMODEINFO answer = *mode;
+  answer.fbType = s.fbType;
+  answer.color = s.color;
+  answer.col = static_cast<uint16_t>(s.model.Cols());
+  answer.row = static_cast<uint16_t>(s.model.Rows());
+  answer.hres = s.hres;
+  answer.vres = s.vres;
+  host::CopyAnswer(mode, answer);
+  return host::kOk;
+}
+
+uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (mode == nullptr || mode->cb < 12) return host::kBadLength;
+  if ((mode->fbType & 0x02) != 0) return host::kModeRefused;  // text modes only
+  if (mode->col < 1 || mode->col > host::ScreenModel::kMaxSide || mode->row < 1 ||
+      mode->row > host::ScreenModel::kMaxSide)
+    return host::kModeRefused;
+  Screen& s = Begin();
+  s.logicalSize = true;
+  s.fbType = mode->fbType;
+  s.color = mode->color;
+  s.hres = mode->hres;
+  s.vres = mode->vres;
+  s.model.Resize(mode->col, mode->row);
+  // A new mode starts on a blank screen.
+  s.model.ScrollUp(host::WholeScreen(s.model), s.model.Rows(), Cell{});
+  s.renderer.ClearTerminal();
+  if (s.renderer.TerminalCols() != mode->col || s.renderer.TerminalRows() != mode->row)
+    s.renderer.RequestSize(mode->col, mode->row);
+  End(s, true);
+  return host::kOk;
+}
+
+uint16_t VioGetConfig(uint16_t configId, VIOCONFIGINFO* config, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (configId > 2) return host::kBadParameters;
+  if (config == nullptr || config->cb < 4) return host::kBadLength;
+  VIOCONFIGINFO answer = *config;
+  answer.adapter = VIO_ADAPTER_VGA;
+  host::CopyAnswer(config, answer);
+  return host::kOk;
+}
+
+uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (row == nullptr || column == nullptr) return host::kBadParameters;
+  Screen& s = Begin();
+  if (s.cursorInDoubt) {
+    s.cursorInDoubt = false;
+    const host::CursorQuery query = s.terminal.AskCursor();
+    if (query.result == host::QueryResult::Answered) {
+      s.model.SetCursor(query.row, query.col);
+      s.renderer.CursorIs(query.row, query.col);
+    }
+  }
+  *row = static_cast<uint16_t>(s.model.CursorRow());
+  *column = static_cast<uint16_t>(s.model.CursorCol());
+  return host::kOk;
+}
+
+uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  Screen& s = Begin();
+  if (row >= s.model.Rows()) return host::kBadRow;
+  if (column >= s.model.Cols()) return host::kBadColumn;
+  s.model.SetCursor(row, column);
+  s.cursorInDoubt = false;
+  End(s, true);
+  return host::kOk;
+}
+
+uint16_t VioReadCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t column,
+                        uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (cells == nullptr || length == nullptr) return host::kBadParameters;
+  Screen& s = Begin();
+  if (row >= s.model.Rows()) return host::kBadRow;
+  if (column >= s.model.Cols()) return host::kBadColumn;
+  const int available = 2 * ((s.model.Rows() - row) * s.model.Cols() - column);
+  const int n = std::min<int>(*length, available);
+  const int start = row * s.model.Cols() + column;
+  for (int i = 0; i < n; ++i) {
+    const int at = start + i / 2;
+    const Cell cell = s.model.At(at / s.model.Cols(), at % s.model.Cols());
+    cells[i] = i % 2 == 0 ? cell.ch : cell.attr;
+  }
+  *length = static_cast<uint16_t>(n);
+  return host::kOk;
+}
+
+uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t right,
+                     uint16_t lines, const uint8_t* cell, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (cell == nullptr) return host::kBadParameters;
+  Screen& s = Begin();
+  if (top >= s.model.Rows()) return host::kBadRow;
+  if (left >= s.model.Cols()) return host::kBadColumn;
+  const Rect rect{top, left, std::min<int>(bottom, s.model.Rows() - 1),
+                  std::min<int>(right, s.model.Cols() - 1)};
+  if (rect.bottom < rect.top || rect.right < rect.left) return host::kBadParameters;
+  if (lines == 0) return host::kOk;
+  host::ScrollUp(s, rect, lines == host::kLast ? rect.Height() : lines, Cell{cell[0], cell[1]});
+  End(s, true);
+  return host::kOk;
+}
+
+uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint16_t column,
+                          const uint8_t* attr, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (chars == nullptr || attr == nullptr) return host::kBadParameters;
+  Screen& s = Begin();
+  if (row >= s.model.Rows()) return host::kBadRow;
+  if (column >= s.model.Cols()) return host::kBadColumn;
+  const int written =
+      s.model.Write(row, column, reinterpret_cast<const uint8_t*>(chars), count, *attr);
+  s.renderer.DrawCells(row, column, written);
+  End(s, false);
+  return host::kOk;
+}
+
+uint16_t VioWrtTTY(const char* chars, uint16_t count, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (chars == nullptr) return host::kBadParameters;
+  Screen& s = Begin();
+  int row = s.model.CursorRow(), col = s.model.CursorCol();
+  const int lastCol = s.model.Cols() - 1;
+  for (uint16_t i = 0; i < count; ++i) {
+    const auto byte = static_cast<uint8_t>(chars[i]);
+    switch (byte) {
+      case 7: s.renderer.Bell(); break;
+      case 8: col = std::max(col - 1, 0); break;
+      case 9: col = std::min((col / 8 + 1) * 8, lastCol); break;
+      case 10: host::LineFeed(s, row); break;
+      case 13: col = 0; break;
+      default:
+        // A teletype keeps the colours already on the screen.
+        s.model.Write(row, col, &byte, 1, s.model.At(row, col).attr);
+        s.renderer.DrawCells(row, col, 1);
+        if (++col > lastCol) {
+          col = 0;
+          host::LineFeed(s, row);
+        }
+    }
+  }
+  s.model.SetCursor(row, col);
+  End(s, true);
+  return host::kOk;
+}
+
+uint16_t VioSetState(void* state, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  auto* intensity = static_cast<VIOINTENSITY*>(state);
+  if (intensity == nullptr || intensity->cb < sizeof(VIOINTENSITY)) return host::kBadLength;
+  if (intensity->type != 2 || intensity->fs > 1) return host::kBadParameters;
+  Screen& s = Begin();
+  const bool bright = intensity->fs == 1;
+  if (bright != s.model.BrightBackground()) {
+    s.model.SetBrightBackground(bright);
+    s.renderer.RedrawAll();  // the real screen changes at once
+  }
+  End(s, true);
+  return host::kOk;
+}

@@ -1,0 +1,53 @@
+// The process's one connection to the desktop, opened at first use and
+// opened again after the server went away.
+#pragma once
+
+#include <sys/types.h>
+#include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
+
+#include <vector>
+
+#include "platform/linux/x11/display_connection.h"
+
+namespace host {
+
+struct DesktopSession {
+  xcb_connection_t* connection = nullptr;
+  xcb_ewmh_connection_t ewmh{};
+  int screenNumber = 0;
+  xcb_window_t root = 0;
+  bool hasResourceExtension = false;  // names the pid of a window's client
+  // An unmapped window of ours whose property changes give server times.
+  xcb_window_t clock = 0;
+  // What the last walk saw; the next walk sends its dependent requests for
+  // these windows along with the list request, and checks afterwards.
+  std::vector<xcb_window_t> lastClients;
+  std::vector<xcb_window_t> lastUntitled;  // those without _NET_WM_NAME
+  xcb_window_t lastManagerCheck = 0;
+  bool silent = false;  // stopped answering: given up for this process
+  pid_t owner = 0;
+};
+
+// The session, or nullptr without a usable EWMH desktop. Also discards
+// whatever events and errors earlier calls left queued.
+DesktopSession* CurrentDesktop();
+
+// The answer to one sent request, owned. A silent server marks the session
+// so that no later call waits on it again.
+struct Reply {
+  void* data = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  Reply() = default;
+  Reply(const Reply&) = delete;
+  Reply& operator=(const Reply&) = delete;
+  ~Reply();
+  template <class T>
+  T* As() const { return static_cast<T*>(data); }
+};
+void Collect(DesktopSession& desktop, unsigned sequence, Reply& reply);
+
+// Makes sure the server has carried out every request sent so far.
+bool Sync(DesktopSession& desktop);
+
+}  // namespace host

@@ -1,0 +1,83 @@
+// Built into the library: the desktop services, forwarded to the plugin
+// that sits beside the library. Where it cannot be loaded there is no
+// desktop: an empty list, failing entry services, no box.
+#include <dlfcn.h>
+
+#include <string>
+
+#include "platform/linux/x11/plugin_interface.h"
+
+namespace host {
+
+namespace {
+
+constexpr char kPluginName[] = "libtlfunc-x11.so";
+constexpr uint32_t kNoEntry = 1;
+
+std::string PluginBesideThisLibrary() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&PluginBesideThisLibrary), &info) == 0 || info.dli_fname == nullptr)
+    return kPluginName;
+  std::string path = info.dli_fname;
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? kPluginName : path.substr(0, slash + 1) + kPluginName;
+}
+
+const DesktopServices* Load() {
+  void* plugin = dlopen(PluginBesideThisLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin == nullptr) plugin = dlopen(kPluginName, RTLD_NOW | RTLD_LOCAL);
+  if (plugin == nullptr) return nullptr;
+  auto entry = reinterpret_cast<decltype(&tlDesktopServices)>(dlsym(plugin, "tlDesktopServices"));
+  return entry ? entry() : nullptr;
+}
+
+const DesktopServices* Desktop() {
+  static const DesktopServices* services = Load();
+  return services;
+}
+
+}  // namespace
+
+}  // namespace host
+
+uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {
+  const auto* d = host::Desktop();
+  if (d) return d->querySwitchList(hab, block, length);
+  if (block != nullptr && length >= SWBLOCK_HEADER) block->cswentry = 0;
+  return 0;
+}
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+  const auto* d = host::Desktop();
+  return d ? d->querySwitchHandle(hwnd, pid) : 0;
+}
+
+uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
+  const auto* d = host::Desktop();
+  return d ? d->querySwitchEntry(handle, control) : host::kNoEntry;
+}
+
+uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
+  const auto* d = host::Desktop();
+  return d ? d->changeSwitchEntry(handle, control) : host::kNoEntry;
+}
+
+uint32_t WinSwitchToProgram(HSWITCH handle) {
+  const auto* d = host::Desktop();
+  return d ? d->switchToProgram(handle) : host::kNoEntry;
+}
+
+HAB WinInitialize(uint32_t options) {
+  const auto* d = host::Desktop();
+  return d ? d->initialize(options) : 0;
+}
+
+HMQ WinCreateMsgQueue(HAB hab, int32_t size) {
+  const auto* d = host::Desktop();
+  return d ? d->createMsgQueue(hab, size) : 0;
+}
+
+uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, uint32_t id, uint32_t style) {
+  const auto* d = host::Desktop();
+  return d ? d->messageBox(parent, owner, text, title, id, style) : MBID_ERROR;
+}

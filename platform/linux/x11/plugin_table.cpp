@@ -1,0 +1,9 @@
+// Built into the desktop plugin: hands the library its services.
+#include "platform/linux/x11/plugin_interface.h"
+
+extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices() {
+  static constexpr host::DesktopServices services{
+      WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
+      WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
+  return &services;
+}

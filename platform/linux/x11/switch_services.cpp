@@ -1,0 +1,114 @@
+// The shell's switch list services over the X11 window manager's client
+// list. A switch handle is the client window's id, and so is its hwnd.
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/linux/x11/client_list.h"
+#include "platform/linux/x11/process_tree.h"
+#include "platform/linux/x11/server_time.h"
+#include "platform/linux/x11/window_title.h"
+#include "platform/shell.h"
+
+namespace {
+
+constexpr uint32_t kFailed = 1;
+// EWMH source indication: the request comes from a pager, i.e. from the
+// user's choice, so the manager switches desktop and raises without
+// second-guessing it as focus stealing.
+constexpr auto kFromPager = XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER;
+
+std::string_view Title(const SWCNTRL& control) {
+  return {control.szSwtitle, strnlen(control.szSwtitle, sizeof control.szSwtitle)};
+}
+
+
+void SetState(host::DesktopSession& desktop, xcb_window_t window, xcb_atom_t state, bool on) {
+  // The window is managed, so the manager owns its state: ask, as EWMH says.
+  xcb_ewmh_request_change_wm_state(&desktop.ewmh, desktop.screenNumber, window,
+                                   on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, state,
+                                   XCB_ATOM_NONE, kFromPager);
+}
+
+bool InList(host::DesktopSession& desktop, xcb_window_t window) {
+  return !host::ReadClientList(desktop, host::Fields::One, window).empty();
+}
+
+bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
+  std::vector<host::ClientWindow> found = ReadClientList(desktop, host::Fields::One, handle);
+  control = found.empty() ? SWCNTRL{} : found.front().control;
+  return !found.empty();
+}
+
+}  // namespace
+
+uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
+  host::DesktopSession* desktop = host::CurrentDesktop();
+  if (!block) return desktop ? static_cast<uint32_t>(ReadClientList(*desktop, host::Fields::None).size()) : 0;
+  if (length < SWBLOCK_HEADER) return 0;
+  auto* bytes = reinterpret_cast<unsigned char*>(block);
+  uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
+  uint32_t written = 0;
+  if (desktop) {
+    for (const host::ClientWindow& client : ReadClientList(*desktop, host::Fields::All)) {
+      if (written == room) break;
+      SWENTRY entry{client.id, client.control};
+      std::memcpy(bytes + SWBLOCK_HEADER + written * sizeof entry, &entry, sizeof entry);
+      ++written;
+    }
+  }
+  std::memcpy(bytes, &written, sizeof written);
+  return written;
+}
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+  host::DesktopSession* desktop = host::CurrentDesktop();
+  if (!desktop) return 0;
+  if (hwnd != 0) return InList(*desktop, hwnd) ? hwnd : 0;
+  std::vector<host::ClientWindow> clients = ReadClientList(*desktop, host::Fields::All);
+  // The nearest process up the tree that owns a window: a program run in a
+  // terminal belongs to the terminal's entry.
+  for (auto process = static_cast<pid_t>(pid); process > 0; process = host::ParentProcess(process)) {
+    for (const host::ClientWindow& client : clients)
+      if (client.control.idProcess == static_cast<uint32_t>(process)) return client.id;
+  }
+  return 0;
+}
+
+uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
+  if (!control) return kFailed;
+  *control = SWCNTRL{};
+  host::DesktopSession* desktop = host::CurrentDesktop();
+  return desktop && QueryEntry(*desktop, handle, *control) ? 0 : kFailed;
+}
+
+uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
+  host::DesktopSession* session = host::CurrentDesktop();
+  SWCNTRL current;
+  if (!control || !session || !QueryEntry(*session, handle, current)) return kFailed;
+  host::DesktopSession& desktop = *session;
+  // Only what differs is written, so handing back a queried record with one
+  // field changed touches nothing else (a title cut to 63 characters stays
+  // whole). The flag that hides an entry is SWL_INVISIBLE, and the one that
+  // keeps it from being jumped to SWL_NOTJUMPABLE.
+  if (Title(*control) != Title(current)) host::SetWindowTitle(desktop.connection, handle, Title(*control),
+                         {desktop.ewmh._NET_WM_NAME, desktop.ewmh.UTF8_STRING});
+  if (control->uchVisibility != current.uchVisibility)
+    SetState(desktop, handle, desktop.ewmh._NET_WM_STATE_SKIP_TASKBAR, control->uchVisibility & SWL_INVISIBLE);
+  if (control->fbJump != current.fbJump)
+    SetState(desktop, handle, desktop.ewmh._NET_WM_STATE_SKIP_PAGER, control->fbJump & SWL_NOTJUMPABLE);
+  return host::Sync(desktop) ? 0 : kFailed;
+}
+
+uint32_t WinSwitchToProgram(HSWITCH handle) {
+  host::DesktopSession* desktop = host::CurrentDesktop();
+  if (!desktop) return kFailed;
+  RequestServerTime(*desktop);  // travels with the list request
+  bool known = InList(*desktop, handle);
+  xcb_timestamp_t time = CollectServerTime(*desktop);
+  if (!known) return kFailed;
+  xcb_ewmh_request_change_active_window(&desktop->ewmh, desktop->screenNumber, handle, kFromPager, time,
+                                        XCB_NONE);
+  return host::Sync(*desktop) ? 0 : kFailed;
+}

@@ -1,0 +1,72 @@
+"""What the Python tests and benchmarks share: the REXX prelude that loads
+the package, and a private tmux server whose panes run commands and report
+what the user sees."""
+import os
+import subprocess
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+with open(os.path.join(HERE, "prelude.rex")) as _f:
+    PRELUDE = _f.read()
+
+
+class Pane:
+    """What a finished pane showed: the screen (with SGR sequences), the
+    cursor (row, column), the bytes it received if asked, and its folder."""
+
+    def __init__(self, folder, text, cursor, received):
+        self.folder, self.text, self.cursor, self.received = folder, text, cursor, received
+
+
+class Tmux:
+    """A tmux server of its own (socket named after the process), one fresh
+    pane per run."""
+
+    def __init__(self, work, name, terminal="tmux-256color"):
+        self.work = work
+        self.socket = "%s-%d" % (name, os.getpid())
+        self.conf = os.path.join(work, "tmux.conf")
+        self.runs = 0
+        with open(self.conf, "w") as f:
+            f.write("set -g default-terminal %s\nset -g status off\n"
+                    "set -g history-limit 0\nset -s exit-empty off\n" % terminal)
+
+    def __call__(self, *args, check=True, timeout=60):
+        return subprocess.run(["tmux", "-u", "-L", self.socket, "-f", self.conf] + list(args),
+                              capture_output=True, text=True, check=check, timeout=timeout).stdout
+
+    def run(self, command, cols=80, rows=25, record=False, timeout=240):
+        """Runs a shell command in a fresh pane of cols x rows, from a folder
+        of its own, and answers the Pane once the command has ended. The pane
+        is held open after the command, so the screen can be read."""
+        self.runs += 1
+        name = "r%d" % self.runs
+        folder = os.path.join(self.work, name)
+        os.makedirs(folder)
+        log = os.path.join(folder, "received")
+        self("new-session", "-d", "-s", name, "-x", str(cols), "-y", str(rows),
+             "cd %s; while [ ! -e go ]; do sleep 0.02; done; %s; echo $? > done; sleep 600"
+             % (folder, command))
+        if record:
+            self("pipe-pane", "-o", "-t", name, "cat > %s" % log)
+        open(os.path.join(folder, "go"), "w").close()
+        deadline = time.time() + timeout
+        while not os.path.exists(os.path.join(folder, "done")) and time.time() < deadline:
+            time.sleep(0.02)
+        time.sleep(0.1)
+        text = self("capture-pane", "-p", "-e", "-N", "-t", name)
+        x, y = self("display-message", "-p", "-t", name, "#{cursor_x} #{cursor_y}").split()
+        self("kill-session", "-t", name, check=False)
+        received = b""
+        if record and os.path.exists(log):
+            with open(log, "rb") as f:
+                received = f.read()
+        return Pane(folder, text, (int(y), int(x)), received)
+
+    def close(self):
+        self("kill-server", check=False)
+
+
+def work_folder(prefix):
+    return tempfile.mkdtemp(prefix=prefix)
