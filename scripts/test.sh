@@ -4,8 +4,8 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
-"$top/scripts/deps.sh"
-"$top/scripts/build.sh" "$top/build"
+"$top/scripts/deps.sh" run test
+"$top/scripts/build.sh" "$top/build" -DBUILD_TESTING=ON
 "$top/scripts/build.sh" "$top/build-sanitize" -DTLFUNC_SANITIZE=ON
 status=0
 (cd "$top/build-sanitize" && ctest --output-on-failure -L unit -j"$(nproc)") || status=1
