@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the library without its tests into
+# build-package/ (or $1) with the prefix /usr, and makes the Debian package
+# there: tlfunc_<version>_<arch>.deb. Its path is the last line printed.
+#   scripts/package.sh && sudo apt install ./build-package/tlfunc_*.deb
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+dir=${1:-$top/build-package}
+"$top/scripts/deps.sh" run package
+"$top/scripts/build.sh" "$dir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr >/dev/null
+(cd "$dir" && cpack -G DEB >/dev/null)
+ls "$dir"/tlfunc_*.deb
