@@ -2,8 +2,8 @@
 # @REFERENCE@ replaced by README.md's "Function reference" section (the first
 # file) in man(7) markup, so that the README and the manual page say the same.
 #   awk -v version=1.0 -v out=tlfunc.7 -f manual.awk README.md tlfunc.7.in
-# Markdown used there: "###" headings, paragraphs, two-column tables,
-# `code` and *emphasis*.
+# Markdown used there: "###" headings, paragraphs, two-column tables (each
+# row becomes a tagged paragraph), `code` and *emphasis*.
 
 function inline(s) {
   gsub(/-/, "\\-", s)
@@ -18,12 +18,14 @@ function inline(s) {
 function emit(line) { reference = reference line "\n" }
 
 FNR == NR {
+  if (!/^\|/) table = 0
   if (/^## /) { inside = ($0 == "## Function reference"); next }
   if (!inside) next
   if (/^### /) { emit(".SS " inline(substr($0, 5))); paragraph = 0; next }
   if (/^$/) { paragraph = 0; next }
   if (/^\|/) {
-    if (/^\|[-| ]*$/ || /^\| Synopsis \|/) next   # the header and its rule
+    if (!table) { table = 1; next }                 # the header row
+    if (/^\|[-| ]*$/) next                          # and its rule
     row = substr($0, 2, length($0) - 2)
     bar = index(row, " | ")
     emit(".TP")
