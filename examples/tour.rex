@@ -1,7 +1,10 @@
 /* A short tour of the package: console colours and text, the window list,
    a pause and a beep. Run it with: scripts/run.sh examples/tour.rex */
-options NOEXT_COMMANDS_AS_FUNCS
-call RxFuncAdd 'tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs'
+options NOEXT_COMMANDS_AS_FUNCS   /* an unknown name is an error, not a shell command */
+if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
+  say 'TLFUNC cannot be loaded: is libtlfunc.so installed?'
+  exit 1
+end
 call tlLoadFuncs
 
 call CrtClrScr

@@ -25,11 +25,12 @@ class Typing(Tmux):
 
     def start(self, command, folder=TOP, env=""):
         """Runs command in a fresh pane, from folder, with the built library
-        and the variables of env ("NAME=value ...")."""
+        and the variables of env ("NAME=value ..."); no desktop unless env
+        names one."""
         self.runs += 1
         name = "k%d" % self.runs
         self("new-session", "-d", "-s", name, "-x", "80", "-y", "25",
-             "cd %s; LD_LIBRARY_PATH=%s %s %s; echo exit=$?; sleep 600" % (folder, LIBRARY_DIR, env, command))
+             "cd %s; unset DISPLAY; LD_LIBRARY_PATH=%s %s %s; echo exit=$?; sleep 600" % (folder, LIBRARY_DIR, env, command))
         return name
 
     def type(self, name, text):
@@ -131,6 +132,13 @@ class Examples(unittest.TestCase):
                      "│ Съешь же ещё этих мягких французских булок,",
                      " ".join("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ"),
                      " ".join("абвгдеёжзийклмнопрстуфхцчшщъыьэюя")):
+            self.assertIn(text, shown)
+
+    def test_tour(self):
+        pane = self.session("regina examples/tour.rex")
+        self.tmux.wait_for(pane, "exit=0")
+        shown = self.tmux.screen(pane)
+        for text in (" TLFUNC version 1", "║ Colours:", "XXXXXXXXXXXXXXXX", "Windows on the desktop: 0", "Done."):
             self.assertIn(text, shown)
 
     def test_switcher_lists_searches_and_switches(self):

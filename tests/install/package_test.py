@@ -169,6 +169,11 @@ class DebianPackage(unittest.TestCase):
                                                                      LC_ALL="C.UTF-8"))
 
         inside("apt-get update -qq; apt-get install -y -qq --no-install-recommends regina-rexx man-db >/dev/null")
+        # The system's files, without the folders that apt, dpkg and man-db
+        # keep their records and caches in.
+        system_files = ("find / -xdev \\( -path /var -o -path /tmp -o -path /proc -o -path /dev"
+                        " -o -path /run -o -path /home \\) -prune -o -print")
+        files_before = set(inside(system_files).splitlines())
         before = set(inside("dpkg-query -W -f '${Package}\\n'").split())
         inside("apt-get install -y -qq --no-install-recommends %s >/dev/null" % deb)
         after = set(inside("dpkg-query -W -f '${Package}\\n'").split())
@@ -184,6 +189,7 @@ class DebianPackage(unittest.TestCase):
         inside("apt-get remove -y -qq tlfunc >/dev/null")
         left = [f for f in files if os.path.lexists(root + f) and not os.path.isdir(root + f)]
         self.assertEqual(left, [])
+        self.assertEqual(set(inside(system_files).splitlines()) ^ files_before, set())
         self.assertFalse(os.path.exists(os.path.join(root, "usr", "share", "doc", "tlfunc")))
 
 
