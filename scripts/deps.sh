@@ -33,5 +33,10 @@ else
 fi
 echo "installing ${#missing[@]} Debian package(s): ${missing[*]}"
 "${as_root[@]}" apt-get update -qq
-DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# apt's own summary (how many packages in all, how many MB), then one line
+# for each package as it is set up.
+DEBIAN_FRONTEND=noninteractive "${as_root[@]}" apt-get install -y --no-install-recommends "${missing[@]}" 2>&1 |
+  awk '/newly installed|^Need to get|^After this operation/ { print "  " $0; fflush() }
+       /^Setting up / { print "  set up " $3; fflush() }
+       /^E: / { print; fflush() }'
 echo "installed."

@@ -192,6 +192,13 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(set(inside(system_files).splitlines()) ^ files_before, set())
         self.assertFalse(os.path.exists(os.path.join(root, "usr", "share", "doc", "tlfunc")))
 
+        # As apt installs it by default, with what it recommends: everything
+        # the desktop plugin and the tone load is there.
+        inside("apt-get install -y -qq %s >/dev/null" % deb)
+        plugin = [f for f in files if f.endswith("/libtlfunc-x11.so")][0]
+        self.assertNotIn("not found", inside("ldd %s" % plugin))
+        self.assertIn("libasound.so.2", inside("ldconfig -p"))
+
 
 if __name__ == "__main__":
     unittest.main(verbosity=2)
