@@ -155,7 +155,8 @@ class DebianPackage(unittest.TestCase):
             self.skipTest("needs root, debootstrap and an apt mirror of the release")
         root = os.path.join(self.work, "root")
         run("debootstrap", "--variant=minbase", release, root, mirror)
-        shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
+        if os.path.exists("/etc/resolv.conf"):
+            shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
         shutil.copy(self.deb, os.path.join(root, "tmp"))
         elsewhere = os.path.join(root, "home", "elsewhere")
         os.makedirs(elsewhere)
