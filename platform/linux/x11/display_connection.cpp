@@ -112,6 +112,8 @@ bool SetupAnswered(int fd) {
 
 void StartCall() { callEnd = Clock::now() + kCallTime; }
 
+Clock::time_point CallEnd() { return callEnd; }
+
 xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome) {
   *outcome = Connect::NoDisplay;
   const char* name = std::getenv("DISPLAY");

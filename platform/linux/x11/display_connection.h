@@ -5,12 +5,16 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+
 namespace host {
 
 // Starts the time that one desktop call may take (3 s): every wait below
 // until the next StartCall shares it, so a call with several waits still
 // ends in time.
 void StartCall();
+// When that time is up.
+std::chrono::steady_clock::time_point CallEnd();
 
 enum class Connect {
   Opened,

@@ -1,5 +1,6 @@
 #include "platform/linux/x11/manager_wait.h"
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -13,11 +14,14 @@ using Clock = std::chrono::steady_clock;
 // taken to ignore the request.
 constexpr std::chrono::milliseconds kPatience{1000};
 constexpr std::chrono::milliseconds kBetweenReads{5};
+// Left of the call's time for what comes after the wait: waiting must not
+// make a live server look silent.
+constexpr std::chrono::milliseconds kAfterTheWait{1000};
 
 }  // namespace
 
 bool AwaitManager(DesktopSession& desktop, const std::function<bool()>& done) {
-  const Clock::time_point end = Clock::now() + kPatience;
+  const Clock::time_point end = std::min(Clock::now() + kPatience, CallEnd() - kAfterTheWait);
   for (;;) {
     if (done()) return true;
     if (desktop.silent || Clock::now() >= end) return false;
