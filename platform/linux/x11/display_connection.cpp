@@ -89,22 +89,24 @@ int ConnectServer(const std::string& host, int display) {
   return ConnectTcp(host, display);
 }
 
-// Whether a server that took the connection answers a connection setup
-// within the call's time. The setup names no authorisation: a server that
-// wants one answers too, with a refusal, and that is answer enough.
-bool SetupAnswered(int fd) {
+// How a server that took the connection answers a connection setup within
+// the call's time. The setup names no authorisation, so a server that
+// wants one answers too, with a refusal: that is answer enough.
+enum class Knock { Silent, LetIn, WantsAuthorisation };
+
+Knock KnockAt(int fd) {
   const uint16_t one = 1;
   const bool little = *reinterpret_cast<const uint8_t*>(&one) == 1;
   // Byte order, unused, protocol 11.0, no authorisation name or data.
   const uint8_t setup[12] = {static_cast<uint8_t>(little ? 'l' : 'B'), 0,
                              little ? uint8_t{11} : uint8_t{0}, little ? uint8_t{0} : uint8_t{11}};
-  if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != sizeof setup) return false;
-  uint8_t status;
+  if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != sizeof setup) return Knock::Silent;
+  uint8_t status;  // 1: success; 0: failed, 2: authenticate
   for (;;) {
     ssize_t got = recv(fd, &status, 1, 0);
-    if (got == 1) return true;
-    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return false;
-    if (!ReadyInTime(fd, POLLIN)) return false;
+    if (got == 1) return status == 1 ? Knock::LetIn : Knock::WantsAuthorisation;
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return Knock::Silent;
+    if (!ReadyInTime(fd, POLLIN)) return Knock::Silent;
   }
 }
 
@@ -126,16 +128,17 @@ xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome) {
   int knock = ConnectServer(hostName, display);
   *outcome = Connect::Unreachable;
   if (knock < 0) return nullptr;
-  bool answered = SetupAnswered(knock);
+  Knock answer = KnockAt(knock);
   close(knock);
   *outcome = Connect::Silent;
-  if (!answered) return nullptr;
+  if (answer == Knock::Silent) return nullptr;
   // Alive a moment ago: libxcb's own handshake (with the authorisation it
   // finds) now ends at once.
   xcb_connection_t* connection = xcb_connect(name, screenNumber);
   if (xcb_connection_has_error(connection)) {
     xcb_disconnect(connection);
-    *outcome = Connect::Refused;
+    // Turned away for the authorisation we hold, or gone in between.
+    *outcome = answer == Knock::WantsAuthorisation ? Connect::Refused : Connect::Unreachable;
     return nullptr;
   }
   *outcome = Connect::Opened;
