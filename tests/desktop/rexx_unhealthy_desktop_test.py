@@ -134,9 +134,14 @@ class UnhealthyDesktop(unittest.TestCase):
             ready, resumed, log = (os.path.join(folder, name) for name in ("ready", "resumed", "log"))
             # Calls until told the server is back and the list is whole
             # again; writes each change of the answer, and the slowest call.
+            # A pause between calls makes the stop land between two of them:
+            # a server stopped halfway through writing a reply leaves libxcb
+            # waiting inside its read for the rest, where no bound of ours
+            # reaches (see the README).
             body = """
                 slowest = 0; last = ''; calls = 0
                 do forever
+                  call DosSleep 10
                   call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
                   if n <> last then do; call lineout '%(log)s', n; call stream '%(log)s', 'c', 'close'; last = n; end
                   if calls = 20 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
