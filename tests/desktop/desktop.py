@@ -1,10 +1,12 @@
 """A private X desktop for tests and benchmarks: Xvfb on a display number
-it picks itself, openbox as the EWMH window manager, and helpers to start
-client windows and read what the window manager and xprop say.
+it picks itself, an EWMH window manager (openbox unless another is named:
+see MANAGERS), and helpers to start client windows and read what the
+window manager and xprop say.
 
 Used as a context manager; both servers stop on every way out, a signal
 from ctest's timeout included.  As a program:
-    desktop.py COMMAND...   runs COMMAND with DISPLAY set to a fresh desktop.
+    desktop.py [--wm NAME] COMMAND...   runs COMMAND with DISPLAY set to a
+                                        fresh desktop.
 """
 import atexit
 import contextlib
@@ -32,24 +34,54 @@ def wait_until(predicate, timeout=10.0, step=0.02):
     return predicate()
 
 
-def _stop(process):
-    if process and process.poll() is None:
-        process.terminate()
+# How each window manager is started: the command, and the files of a home
+# folder of its own (so that nothing of the user's own setup is read).
+I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
+MANAGERS = {
+    "openbox": (["openbox", "--sm-disable"], {}),
+    "fluxbox": (["fluxbox"], {}),
+    "icewm": (["icewm"], {}),
+    "xfwm4": (["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"], {}),
+    "i3": (["i3", "-c", "{home}/i3.conf"], {"i3.conf": I3_CONFIG}),
+    "mutter": (["dbus-run-session", "--", "mutter", "--x11", "--sm-disable"], {}),
+}
+
+
+def _stop(process, group=False):
+    """Ends `process`, and with `group` every process of the group it leads
+    (a manager run under dbus-run-session leaves its bus and helpers)."""
+    def signal_it(number):
+        try:
+            if group:
+                os.killpg(process.pid, number)
+            else:
+                process.send_signal(number)
+        except ProcessLookupError:
+            pass
+    if process and (process.poll() is None or group):
+        signal_it(signal.SIGCONT)  # a test may have stopped it
+        signal_it(signal.SIGTERM)
         try:
             process.wait(timeout=5)
         except subprocess.TimeoutExpired:
-            process.kill()
+            signal_it(signal.SIGKILL)
             process.wait()
+        if group:
+            signal_it(signal.SIGKILL)  # what the leader left behind
     for stream in (process.stdin, process.stdout, process.stderr) if process else ():
         if stream:
             stream.close()
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
-        self.window_manager = window_manager
+    def __init__(self, window_manager="openbox", auth=None):
+        """window_manager: a name of MANAGERS, or None for none; auth: an
+        Xauthority file the server is to check clients against."""
+        self.window_manager = "openbox" if window_manager is True else window_manager or None
+        self.auth = auth
         self.processes = []
         self.display = None
+        self.manager = None
 
     # -- servers -------------------------------------------------------
     def __enter__(self):
@@ -64,7 +96,8 @@ class Desktop:
     def _start(self):
         read_end, write_end = os.pipe()
         self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"]
+            + (["-auth", self.auth] if self.auth else []),
             pass_fds=[write_end], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_end)
         with os.fdopen(read_end) as pipe:
@@ -75,34 +108,48 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         if self.window_manager:
-            self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
-                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            # Generous: on a machine busy with a parallel test run, openbox
-            # can take many seconds to start.
-            if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
-                raise RuntimeError("openbox did not start")
-            # The manager names itself a moment before it manages windows:
-            # a window listed is the sign that it is ready.
-            # A window mapped before that stays unmanaged, so probe until one is listed.
-            for _ in range(20):
-                probe, ids = self._client(["probe"])
-                listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
-                self.close(probe)
-                if listed:
-                    break
-            else:
-                raise RuntimeError("openbox manages no window")
-            wait_until(lambda: not self.client_list())
+            self.start_window_manager()
+
+    def start_window_manager(self):
+        command, files = MANAGERS[self.window_manager]
+        home = tempfile.mkdtemp(prefix="tl-wm-")
+        atexit.register(shutil.rmtree, home, ignore_errors=True)
+        for name, text in files.items():
+            with open(os.path.join(home, name), "w") as out:
+                out.write(text)
+        env = dict(self.env, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home,
+                   XDG_DATA_HOME=home, XDG_RUNTIME_DIR=home, GSETTINGS_BACKEND="memory")
+        env.pop("DBUS_SESSION_BUS_ADDRESS", None)
+        self.manager = subprocess.Popen([part.format(home=home) for part in command], env=env,
+                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                        start_new_session=True)
+        name = self.window_manager
+        # Generous: on a machine busy with a parallel test run, a manager
+        # can take many seconds to start.
+        if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
+            raise RuntimeError(name + " did not start")
+        # The manager names itself a moment before it manages windows:
+        # a window listed is the sign that it is ready.
+        # A window mapped before that stays unmanaged, so probe until one is listed.
+        for _ in range(20):
+            probe, ids = self._client(["probe"])
+            listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
+            self.close(probe)
+            if listed:
+                break
+        else:
+            raise RuntimeError(name + " manages no window")
+        wait_until(lambda: not self.client_list())
 
     def __exit__(self, *_):
         for process in reversed(self.processes):
             _stop(process)
-        _stop(getattr(self, "openbox", None))
+        _stop(self.manager, group=True)
         _stop(getattr(self, "xvfb", None))
         return False
 
     def stop_window_manager(self):
-        _stop(self.openbox)
+        _stop(self.manager, group=True)
 
     # -- reading the desktop -------------------------------------------
     def run(self, *command, env=None, timeout=30, input=None):
@@ -211,5 +258,9 @@ class Rexx:
 
 
 if __name__ == "__main__":
-    with Desktop() as desktop:
-        sys.exit(subprocess.call(sys.argv[1:], env=desktop.env))
+    arguments = sys.argv[1:]
+    manager = "openbox"
+    if arguments[:1] == ["--wm"]:
+        manager, arguments = arguments[1], arguments[2:]
+    with Desktop(manager) as desktop:
+        sys.exit(subprocess.call(arguments, env=desktop.env))

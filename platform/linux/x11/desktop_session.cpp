@@ -3,14 +3,41 @@
 #include <unistd.h>
 #include <xcb/res.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdlib>
 
 namespace host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 DesktopSession* session = nullptr;
-bool givenUp = false;
+
+// When a server stopped answering, or could not be reached, it is asked
+// again only after a pause that doubles with each failure: a loop of calls
+// on a dead display costs almost nothing, and one that comes back is found
+// again within seconds. A server that refused us is not asked again, so
+// libxcb's report of the refusal reaches standard error once.
+class Retry {
+ public:
+  bool Due() const { return !never_ && Clock::now() >= next_; }
+  void Succeeded() { pause_ = kFirstPause; }
+  void Failed() {
+    next_ = Clock::now() + pause_;
+    pause_ = std::min(pause_ * 2, kLongestPause);
+  }
+  void Never() { never_ = true; }
+
+ private:
+  static constexpr std::chrono::milliseconds kFirstPause{250}, kLongestPause{8000};
+  Clock::time_point next_{};
+  std::chrono::milliseconds pause_ = kFirstPause;
+  bool never_ = false;
+};
+
+Retry retry;
 
 void Close(DesktopSession* desktop) {
   xcb_ewmh_connection_wipe(&desktop->ewmh);
@@ -18,21 +45,22 @@ void Close(DesktopSession* desktop) {
   delete desktop;
 }
 
-bool ResourceExtensionNamesPids(xcb_connection_t* connection) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
+// Whether the X resource extension (its version asked along with the
+// atoms, its answer already in) names the pids of clients.
+bool ResourceExtensionNamesPids(DesktopSession& desktop) {
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(desktop.connection, &xcb_res_id);
   if (!extension || !extension->present) return false;
   // Client ids (and so pids) came with version 1.2.
-  auto cookie = xcb_res_query_version(connection, 1, 2);
-  xcb_res_query_version_reply_t* version = xcb_res_query_version_reply(connection, cookie, nullptr);
-  bool ok = version && (version->server_major > 1 ||
-                        (version->server_major == 1 && version->server_minor >= 2));
-  std::free(version);
-  return ok;
+  Reply reply;
+  Collect(desktop, xcb_res_query_version(desktop.connection, 1, 2).sequence, reply);
+  auto* version = reply.As<xcb_res_query_version_reply_t>();
+  return version && (version->server_major > 1 ||
+                     (version->server_major == 1 && version->server_minor >= 2));
 }
 
-DesktopSession* Open() {
+DesktopSession* Open(Connect* outcome) {
   int screenNumber = 0;
-  xcb_connection_t* connection = ConnectDisplay(&screenNumber);
+  xcb_connection_t* connection = ConnectDisplay(&screenNumber, outcome);
   if (!connection) return nullptr;
   auto* desktop = new DesktopSession;
   desktop->connection = connection;
@@ -40,13 +68,21 @@ DesktopSession* Open() {
   desktop->owner = getpid();
   xcb_prefetch_extension_data(connection, &xcb_res_id);
   xcb_intern_atom_cookie_t* atoms = xcb_ewmh_init_atoms(connection, &desktop->ewmh);
+  // libxcb waits for these answers without end; one bounded round trip
+  // first brings them all in, or tells that the server went silent.
+  if (!Sync(*desktop)) {
+    std::free(atoms);  // their replies go with the connection
+    *outcome = Connect::Silent;
+    Close(desktop);
+    return nullptr;
+  }
   if (!xcb_ewmh_init_atoms_replies(&desktop->ewmh, atoms, nullptr) ||
       screenNumber >= desktop->ewmh.nb_screens) {
     Close(desktop);
     return nullptr;
   }
   desktop->root = desktop->ewmh.screens[screenNumber]->root;
-  desktop->hasResourceExtension = ResourceExtensionNamesPids(connection);
+  desktop->hasResourceExtension = ResourceExtensionNamesPids(*desktop);
   desktop->clock = xcb_generate_id(connection);
   uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(connection, 0, desktop->clock, desktop->root, -1, -1, 1, 1, 0,
@@ -54,17 +90,29 @@ DesktopSession* Open() {
   return desktop;
 }
 
+void Reopen() {
+  if (!retry.Due()) return;
+  Connect outcome = Connect::NoDisplay;
+  session = Open(&outcome);
+  if (session) retry.Succeeded();
+  else if (outcome == Connect::Refused) retry.Never();
+  else if (outcome != Connect::NoDisplay) retry.Failed();
+}
+
 }  // namespace
 
 DesktopSession* CurrentDesktop() {
+  StartCall();
   if (session && session->owner != getpid()) session = nullptr;  // a forked child: the parent's
   if (session && (session->silent || xcb_connection_has_error(session->connection))) {
-    givenUp = session->silent;
+    // A broken connection (a server restarted) is opened again at once; a
+    // silent one only after a pause.
+    if (session->silent) retry.Failed();
     Close(session);
     session = nullptr;
   }
-  if (!session && !givenUp) session = Open();
-  if (!session) return nullptr;
+  if (!session) Reopen();
+  if (!session || session->silent) return nullptr;
   while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) std::free(event);
   return session;
 }

@@ -1,5 +1,6 @@
-// The process's one connection to the desktop, opened at first use and
-// opened again after the server went away.
+// The process's one connection to the desktop, opened at first use, opened
+// again at once after the server went away, and after a pause when it
+// stopped answering or could not be reached.
 #pragma once
 
 #include <sys/types.h>
@@ -25,16 +26,17 @@ struct DesktopSession {
   std::vector<xcb_window_t> lastClients;
   std::vector<xcb_window_t> lastUntitled;  // those without _NET_WM_NAME
   xcb_window_t lastManagerCheck = 0;
-  bool silent = false;  // stopped answering: given up for this process
+  bool silent = false;  // stopped answering: dropped at the next call
   pid_t owner = 0;
 };
 
-// The session, or nullptr without a usable EWMH desktop. Also discards
-// whatever events and errors earlier calls left queued.
+// The session, or nullptr without a usable EWMH desktop. Starts the time
+// the call may take (StartCall). Also discards whatever events and errors
+// earlier calls left queued.
 DesktopSession* CurrentDesktop();
 
 // The answer to one sent request, owned. A silent server marks the session
-// so that no later call waits on it again.
+// so that nothing more of this call waits on it.
 struct Reply {
   void* data = nullptr;
   xcb_generic_error_t* error = nullptr;

@@ -6,59 +6,118 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace host {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Long enough for a loaded desktop to answer a whole list, short enough
 // that a frozen server does not look like a hung REXX program.
-constexpr int kSilenceMs = 3000;
-constexpr int kTcpConnectMs = 2000;
+constexpr std::chrono::milliseconds kCallTime{3000};
 
-// xcb_connect to a network display blocks in connect() for as long as the
-// kernel retries (minutes). Knock first, without blocking.
-bool TcpDisplayAnswers(const std::string& host, int display) {
-  addrinfo hints{};
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* found = nullptr;
-  std::string port = std::to_string(6000 + display);
-  if (getaddrinfo(host.c_str(), port.c_str(), &hints, &found) != 0) return false;
-  bool answers = false;
-  for (addrinfo* a = found; a && !answers; a = a->ai_next) {
-    int fd = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
-    if (fd < 0) continue;
-    if (connect(fd, a->ai_addr, a->ai_addrlen) == 0) {
-      answers = true;
-    } else if (errno == EINPROGRESS) {
-      pollfd p{fd, POLLOUT, 0};
-      int error = 0;
-      socklen_t size = sizeof error;
-      answers = poll(&p, 1, kTcpConnectMs) == 1 &&
-                getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    close(fd);
-  }
-  freeaddrinfo(found);
-  return answers;
+Clock::time_point callEnd = Clock::now() + kCallTime;
+
+int MillisecondsLeft() {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callEnd - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool ReadableWithin(xcb_connection_t* connection, int ms) {
-  pollfd p{xcb_get_file_descriptor(connection), POLLIN, 0};
+// Waits for `events` on `fd` until the call's time is up.
+bool ReadyInTime(int fd, short events) {
+  pollfd p{fd, events, 0};
   int ready;
-  do ready = poll(&p, 1, ms);
+  do ready = poll(&p, 1, MillisecondsLeft());
   while (ready < 0 && errno == EINTR);
   return ready > 0;
 }
 
+// A socket connected to `address`, without blocking past the call's time;
+// -1 when nobody listens there or nobody answered in time.
+int ConnectInTime(const sockaddr* address, socklen_t size) {
+  int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (connect(fd, address, size) == 0) return fd;
+  int error = errno;
+  socklen_t length = sizeof error;
+  if (error == EINPROGRESS && ReadyInTime(fd, POLLOUT) &&
+      getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0)
+    return fd;
+  close(fd);
+  return -1;
+}
+
+int ConnectUnix(const std::string& path, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::size_t offset = abstract ? 1 : 0;  // an abstract name starts with a zero byte
+  if (path.size() + offset >= sizeof address.sun_path) return -1;
+  std::memcpy(address.sun_path + offset, path.data(), path.size());
+  auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size() + (abstract ? 0 : 1));
+  return ConnectInTime(reinterpret_cast<sockaddr*>(&address), size);
+}
+
+int ConnectTcp(const std::string& host, int display) {
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host.c_str(), std::to_string(6000 + display).c_str(), &hints, &found) != 0) return -1;
+  int fd = -1;
+  for (addrinfo* a = found; a && fd < 0; a = a->ai_next) fd = ConnectInTime(a->ai_addr, a->ai_addrlen);
+  freeaddrinfo(found);
+  return fd;
+}
+
+// The server's socket as libxcb finds it: a local display by its abstract
+// name, then by its file; a path as given; anything else over TCP.
+int ConnectServer(const std::string& host, int display) {
+  if (host.empty() || host == "unix") {
+    std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+    int fd = ConnectUnix(path, true);
+    return fd >= 0 ? fd : ConnectUnix(path, false);
+  }
+  if (host[0] == '/') return ConnectUnix(host, false);
+  return ConnectTcp(host, display);
+}
+
+// How a server that took the connection answers a connection setup within
+// the call's time. The setup names no authorisation, so a server that
+// wants one answers too, with a refusal: that is answer enough.
+enum class Knock { Silent, LetIn, WantsAuthorisation };
+
+Knock KnockAt(int fd) {
+  const uint16_t one = 1;
+  const bool little = *reinterpret_cast<const uint8_t*>(&one) == 1;
+  // Byte order, unused, protocol 11.0, no authorisation name or data.
+  const uint8_t setup[12] = {static_cast<uint8_t>(little ? 'l' : 'B'), 0,
+                             little ? uint8_t{11} : uint8_t{0}, little ? uint8_t{0} : uint8_t{11}};
+  if (send(fd, setup, sizeof setup, MSG_NOSIGNAL) != sizeof setup) return Knock::Silent;
+  uint8_t status;  // 1: success; 0: failed, 2: authenticate
+  for (;;) {
+    ssize_t got = recv(fd, &status, 1, 0);
+    if (got == 1) return status == 1 ? Knock::LetIn : Knock::WantsAuthorisation;
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return Knock::Silent;
+    if (!ReadyInTime(fd, POLLIN)) return Knock::Silent;
+  }
+}
+
 }  // namespace
 
-xcb_connection_t* ConnectDisplay(int* screenNumber) {
+void StartCall() { callEnd = Clock::now() + kCallTime; }
+
+Clock::time_point CallEnd() { return callEnd; }
+
+xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome) {
+  *outcome = Connect::NoDisplay;
   const char* name = std::getenv("DISPLAY");
   if (!name || !*name) return nullptr;
   char* host = nullptr;
@@ -66,13 +125,23 @@ xcb_connection_t* ConnectDisplay(int* screenNumber) {
   if (!xcb_parse_display(name, &host, &display, screenNumber)) return nullptr;
   std::string hostName = host ? host : "";
   std::free(host);
-  bool network = !hostName.empty() && hostName != "unix" && hostName[0] != '/';
-  if (network && !TcpDisplayAnswers(hostName, display)) return nullptr;
+  int knock = ConnectServer(hostName, display);
+  *outcome = Connect::Unreachable;
+  if (knock < 0) return nullptr;
+  Knock answer = KnockAt(knock);
+  close(knock);
+  *outcome = Connect::Silent;
+  if (answer == Knock::Silent) return nullptr;
+  // Alive a moment ago: libxcb's own handshake (with the authorisation it
+  // finds) now ends at once.
   xcb_connection_t* connection = xcb_connect(name, screenNumber);
   if (xcb_connection_has_error(connection)) {
     xcb_disconnect(connection);
+    // Turned away for the authorisation we hold, or gone in between.
+    *outcome = answer == Knock::WantsAuthorisation ? Connect::Refused : Connect::Unreachable;
     return nullptr;
   }
+  *outcome = Connect::Opened;
   return connection;
 }
 
@@ -85,7 +154,7 @@ Wait WaitReply(xcb_connection_t* connection, unsigned sequence, void** reply,
     if (xcb_poll_for_reply(connection, sequence, reply, error))
       return *reply || *error ? Wait::Answered : Wait::Gone;
     if (xcb_connection_has_error(connection)) return Wait::Gone;
-    if (!ReadableWithin(connection, kSilenceMs)) return Wait::Silent;
+    if (!ReadyInTime(xcb_get_file_descriptor(connection), POLLIN)) return Wait::Silent;
   }
 }
 
@@ -93,7 +162,8 @@ xcb_generic_event_t* WaitEvent(xcb_connection_t* connection) {
   xcb_flush(connection);
   for (;;) {
     if (xcb_generic_event_t* event = xcb_poll_for_event(connection)) return event;
-    if (xcb_connection_has_error(connection) || !ReadableWithin(connection, kSilenceMs))
+    if (xcb_connection_has_error(connection) ||
+        !ReadyInTime(xcb_get_file_descriptor(connection), POLLIN))
       return nullptr;
   }
 }

@@ -5,22 +5,40 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
+
 namespace host {
 
-// A connection to the display that DISPLAY names, or nullptr when there is
-// none: DISPLAY unset, nothing listening, or a network host that does not
-// answer within a couple of seconds.
-xcb_connection_t* ConnectDisplay(int* screenNumber);
+// Starts the time that one desktop call may take (3 s): every wait below
+// until the next StartCall shares it, so a call with several waits still
+// ends in time.
+void StartCall();
+// When that time is up.
+std::chrono::steady_clock::time_point CallEnd();
+
+enum class Connect {
+  Opened,
+  NoDisplay,    // DISPLAY unset or not a display name
+  Unreachable,  // nothing listening, or a network host that does not answer
+  Silent,       // the server took the connection but said nothing in time
+  Refused,      // the server answered and turned us away (authorisation)
+};
+
+// A connection to the display that DISPLAY names, or nullptr with the
+// reason in *outcome. The server is knocked at first, on a socket of our
+// own and within the call's time, because libxcb's own handshake waits for
+// the server's answer without end.
+xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome);
 
 enum class Wait { Answered, Silent, Gone };
 
 // The reply (or the error) of request `sequence`, which must already be
-// sent. Silent: the server said nothing for several seconds; Gone: the
-// connection broke. In both cases *reply and *error are null.
+// sent. Silent: the call's time ran out; Gone: the connection broke. In
+// both cases *reply and *error are null.
 Wait WaitReply(xcb_connection_t* connection, unsigned sequence, void** reply,
                xcb_generic_error_t** error);
 
-// The next event, within the same bound; nullptr when none arrived.
+// The next event, within the call's time; nullptr when none arrived.
 xcb_generic_event_t* WaitEvent(xcb_connection_t* connection);
 
 }  // namespace host

@@ -8,7 +8,12 @@
 
 namespace host {
 
+// Raised with every change to DesktopServices: the library refuses a plugin
+// of another build instead of calling it through a table they do not share.
+constexpr uint32_t kDesktopInterfaceVersion = 2;
+
 struct DesktopServices {
+  uint32_t interfaceVersion;  // first, whatever else changes
   decltype(&::WinQuerySwitchList) querySwitchList;
   decltype(&::WinQuerySwitchHandle) querySwitchHandle;
   decltype(&::WinQuerySwitchEntry) querySwitchEntry;
@@ -21,5 +26,6 @@ struct DesktopServices {
 
 }  // namespace host
 
-// The plugin's one export.
-extern "C" const host::DesktopServices* tlDesktopServices();
+// The plugin's one export: its table when it was built for
+// `interfaceVersion`, else nullptr.
+extern "C" const host::DesktopServices* tlDesktopServices(uint32_t interfaceVersion);

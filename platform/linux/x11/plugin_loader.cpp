@@ -1,8 +1,11 @@
 // Built into the library: the desktop services, forwarded to the plugin
 // that sits beside the library. Where it cannot be loaded there is no
-// desktop: an empty list, failing entry services, no box.
+// desktop: an empty list, failing entry services, no box; and when a
+// display is set, standard error says why, once.
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "platform/linux/x11/plugin_interface.h"
@@ -23,12 +26,31 @@ std::string PluginBesideThisLibrary() {
   return slash == std::string::npos ? kPluginName : path.substr(0, slash + 1) + kPluginName;
 }
 
+// The user has a desktop and would see an empty list without knowing why.
+void Tell(const std::string& why) {
+  const char* display = std::getenv("DISPLAY");
+  if (!display || !*display) return;
+  std::string line = "TLFUNC: no window list, the desktop plugin cannot be used: " + why + "\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+}
+
 const DesktopServices* Load() {
   void* plugin = dlopen(PluginBesideThisLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
   if (plugin == nullptr) plugin = dlopen(kPluginName, RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) return nullptr;
+  if (plugin == nullptr) {
+    const char* error = dlerror();
+    Tell(error ? error : kPluginName);
+    return nullptr;
+  }
   auto entry = reinterpret_cast<decltype(&tlDesktopServices)>(dlsym(plugin, "tlDesktopServices"));
-  return entry ? entry() : nullptr;
+  // Both sides check: a plugin from before the version was passed ignores
+  // it, but its table does not start with this one.
+  const DesktopServices* services = entry ? entry(kDesktopInterfaceVersion) : nullptr;
+  if (services == nullptr || services->interfaceVersion != kDesktopInterfaceVersion) {
+    Tell(std::string(kPluginName) + " is of another build");
+    return nullptr;
+  }
+  return services;
 }
 
 const DesktopServices* Desktop() {

@@ -1,9 +1,11 @@
 // Built into the desktop plugin: hands the library its services.
 #include "platform/linux/x11/plugin_interface.h"
 
-extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices() {
+extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices(
+    uint32_t interfaceVersion) {
   static constexpr host::DesktopServices services{
+      host::kDesktopInterfaceVersion,
       WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
       WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
-  return &services;
+  return interfaceVersion == host::kDesktopInterfaceVersion ? &services : nullptr;
 }

@@ -1,11 +1,13 @@
 // The shell's switch list services over the X11 window manager's client
 // list. A switch handle is the client window's id, and so is its hwnd.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/linux/x11/client_list.h"
+#include "platform/linux/x11/manager_wait.h"
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/server_time.h"
 #include "platform/linux/x11/window_title.h"
@@ -23,12 +25,55 @@ std::string_view Title(const SWCNTRL& control) {
   return {control.szSwtitle, strnlen(control.szSwtitle, sizeof control.szSwtitle)};
 }
 
+// A window state the manager is asked to set or clear.
+struct StateChange {
+  xcb_atom_t state;
+  bool on;
+};
 
-void SetState(host::DesktopSession& desktop, xcb_window_t window, xcb_atom_t state, bool on) {
+void RequestState(host::DesktopSession& desktop, xcb_window_t window, StateChange change) {
   // The window is managed, so the manager owns its state: ask, as EWMH says.
   xcb_ewmh_request_change_wm_state(&desktop.ewmh, desktop.screenNumber, window,
-                                   on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE, state,
-                                   XCB_ATOM_NONE, kFromPager);
+                                   change.on ? XCB_EWMH_WM_STATE_ADD : XCB_EWMH_WM_STATE_REMOVE,
+                                   change.state, XCB_ATOM_NONE, kFromPager);
+}
+
+// Whether the window's _NET_WM_STATE shows every change.
+bool StatesShown(host::DesktopSession& desktop, xcb_window_t window, const std::vector<StateChange>& changes) {
+  host::Reply reply;
+  Collect(desktop, xcb_ewmh_get_wm_state(&desktop.ewmh, window).sequence, reply);
+  auto* property = reply.As<xcb_get_property_reply_t>();
+  if (!property) return true;  // gone, or silent: nothing more to wait for
+  xcb_ewmh_get_atoms_reply_t states{};
+  // Parsed in place: `reply` keeps the memory (no wipe of `states`). A
+  // window without the property has no state at all.
+  if (!xcb_ewmh_get_wm_state_from_reply(&states, property)) states.atoms_len = 0;
+  for (const StateChange& change : changes) {
+    bool set = std::find(states.atoms, states.atoms + states.atoms_len, change.state) != states.atoms + states.atoms_len;
+    if (set != change.on) return false;
+  }
+  return true;
+}
+
+// A CARDINAL property of one window (a desktop number), or `otherwise`.
+uint32_t Cardinal(host::DesktopSession& desktop, unsigned sequence, uint32_t otherwise) {
+  host::Reply reply;
+  Collect(desktop, sequence, reply);
+  uint32_t value = otherwise;
+  auto* property = reply.As<xcb_get_property_reply_t>();
+  return property && xcb_ewmh_get_cardinal_from_reply(&value, property) ? value : otherwise;
+}
+
+uint32_t CurrentDesktopNumber(host::DesktopSession& desktop) {
+  return Cardinal(desktop, xcb_ewmh_get_current_desktop(&desktop.ewmh, desktop.screenNumber).sequence, 0);
+}
+
+xcb_window_t ActiveWindow(host::DesktopSession& desktop) {
+  host::Reply reply;
+  Collect(desktop, xcb_ewmh_get_active_window(&desktop.ewmh, desktop.screenNumber).sequence, reply);
+  xcb_window_t active = 0;
+  auto* property = reply.As<xcb_get_property_reply_t>();
+  return property && xcb_ewmh_get_window_from_reply(&active, property) ? active : 0;
 }
 
 bool InList(host::DesktopSession& desktop, xcb_window_t window) {
@@ -94,21 +139,45 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
   // keeps it from being jumped to SWL_NOTJUMPABLE.
   if (Title(*control) != Title(current)) host::SetWindowTitle(desktop.connection, handle, Title(*control),
                          {desktop.ewmh._NET_WM_NAME, desktop.ewmh.UTF8_STRING});
+  std::vector<StateChange> changes;
   if (control->uchVisibility != current.uchVisibility)
-    SetState(desktop, handle, desktop.ewmh._NET_WM_STATE_SKIP_TASKBAR, control->uchVisibility & SWL_INVISIBLE);
+    changes.push_back({desktop.ewmh._NET_WM_STATE_SKIP_TASKBAR, (control->uchVisibility & SWL_INVISIBLE) != 0});
   if (control->fbJump != current.fbJump)
-    SetState(desktop, handle, desktop.ewmh._NET_WM_STATE_SKIP_PAGER, control->fbJump & SWL_NOTJUMPABLE);
-  return host::Sync(desktop) ? 0 : kFailed;
+    changes.push_back({desktop.ewmh._NET_WM_STATE_SKIP_PAGER, (control->fbJump & SWL_NOTJUMPABLE) != 0});
+  for (const StateChange& change : changes) RequestState(desktop, handle, change);
+  // The title is ours to write and is there once the server has it; the
+  // states are the manager's, and a read right after this call is to see
+  // them changed.
+  if (!host::Sync(desktop)) return kFailed;
+  if (!changes.empty()) host::AwaitManager(desktop, [&] { return StatesShown(desktop, handle, changes); });
+  return desktop.silent ? kFailed : 0;
 }
 
 uint32_t WinSwitchToProgram(HSWITCH handle) {
-  host::DesktopSession* desktop = host::CurrentDesktop();
-  if (!desktop) return kFailed;
-  RequestServerTime(*desktop);  // travels with the list request
-  bool known = InList(*desktop, handle);
-  xcb_timestamp_t time = CollectServerTime(*desktop);
+  host::DesktopSession* session = host::CurrentDesktop();
+  if (!session) return kFailed;
+  host::DesktopSession& desktop = *session;
+  // These travel with the list request.
+  RequestServerTime(desktop);
+  unsigned itsDesktop = xcb_ewmh_get_wm_desktop(&desktop.ewmh, handle).sequence;
+  unsigned shownDesktop = xcb_ewmh_get_current_desktop(&desktop.ewmh, desktop.screenNumber).sequence;
+  bool known = InList(desktop, handle);
+  xcb_timestamp_t time = CollectServerTime(desktop);
+  constexpr uint32_t kEveryDesktop = 0xFFFFFFFF;
+  uint32_t target = Cardinal(desktop, itsDesktop, kEveryDesktop);
+  uint32_t shown = Cardinal(desktop, shownDesktop, kEveryDesktop);
   if (!known) return kFailed;
-  xcb_ewmh_request_change_active_window(&desktop->ewmh, desktop->screenNumber, handle, kFromPager, time,
+  // As a pager does: show the window's own desktop first. Asked to activate
+  // a window elsewhere, some managers only mark it as wanting attention,
+  // others pull it over to the desktop shown.
+  if (target != kEveryDesktop && shown != kEveryDesktop && target != shown) {
+    xcb_ewmh_request_change_current_desktop(&desktop.ewmh, desktop.screenNumber, target, time);
+    host::AwaitManager(desktop, [&] { return CurrentDesktopNumber(desktop) == target; });
+  }
+  // Activation also restores a minimised window.
+  xcb_ewmh_request_change_active_window(&desktop.ewmh, desktop.screenNumber, handle, kFromPager, time,
                                         XCB_NONE);
-  return host::Sync(*desktop) ? 0 : kFailed;
+  if (!host::Sync(desktop)) return kFailed;
+  host::AwaitManager(desktop, [&] { return ActiveWindow(desktop) == handle; });
+  return desktop.silent ? kFailed : 0;
 }

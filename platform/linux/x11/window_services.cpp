@@ -17,7 +17,9 @@ bool OpenDisplay() {
     xcb_disconnect(display);
     display = nullptr;
   }
-  if (!display) display = host::ConnectDisplay(&screenNumber);
+  host::StartCall();
+  host::Connect outcome;
+  if (!display) display = host::ConnectDisplay(&screenNumber, &outcome);
   return display != nullptr;
 }
 

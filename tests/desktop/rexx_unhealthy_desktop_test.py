@@ -1,0 +1,226 @@
+"""REXX programs run by Regina with the built library against displays that
+misbehave: a listener that takes connections and never answers, a server
+stopped before the first call or in the middle of a loop, a server that
+refuses our authorisation, and a missing or foreign desktop plugin. Every
+call returns in time with the answers of an empty desktop, and the desktop
+comes back once the server does.
+
+    rexx_unhealthy_desktop_test.py LIBRARY_DIR
+"""
+import os
+import shutil
+import signal
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from desktop import Desktop, Rexx, wait_until  # noqa: E402
+
+LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
+
+# Each call is bounded by 3 s; the checks leave room for a loaded machine.
+CALL_BOUND = 6.0
+
+# Every kind of call, each timed; then the slowest time and the answers.
+EVERY_CALL = """
+calls = "tlGetListSize() tlGetListItem(1) tlSearchListByTitle('a') tlGetCurrent()",
+        "tlGetItemIdProcess(4194316) tlGetItemTitle(4194316)"
+slowest = 0; answers = ''
+do i = 1 to words(calls)
+  call time 'R'
+  interpret 'answer =' word(calls, i)
+  slowest = max(slowest, time('E')); answers = answers '[' || answer || ']'
+end
+do i = 1 to 2
+  call time 'R'
+  if i = 1 then call tlSwitchToProgram 4194316
+  else call tlSetItemuchVisibility 4194316, 1
+  slowest = max(slowest, time('E'))
+end
+say slowest
+say strip(answers)
+"""
+EMPTY_ANSWERS = "[0] [-1] [-1] [0] [0] []"
+
+
+def read(path):
+    with open(path) as f:
+        return f.read()
+
+
+class SilentListener:
+    """Takes connections on display number N (its unix socket and TCP port
+    6000 + N on loopback) and never says a word."""
+
+    def __enter__(self):
+        for number in range(400, 900):
+            lock = "/tmp/.X%d-lock" % number
+            path = "/tmp/.X11-unix/X%d" % number
+            try:
+                # Xvfb passes over a number whose lock names a live process.
+                fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            try:
+                unix = socket.socket(socket.AF_UNIX)
+                unix.bind(path)
+                tcp = socket.socket()
+                tcp.bind(("127.0.0.1", 6000 + number))
+            except OSError:
+                os.unlink(lock)
+                continue
+            self.number, self.lock, self.path, self.sockets = number, lock, path, [unix, tcp]
+            self.taken = []
+            for listener in self.sockets:
+                listener.listen(64)
+                threading.Thread(target=self._take, args=(listener,), daemon=True).start()
+            return self
+        raise RuntimeError("no free display number")
+
+    def _take(self, listener):
+        try:
+            while True:
+                self.taken.append(listener.accept()[0])
+        except OSError:
+            pass
+
+    def __exit__(self, *_):
+        for s in self.sockets + self.taken:
+            s.close()
+        os.unlink(self.path)
+        os.unlink(self.lock)
+
+
+class UnhealthyDesktop(unittest.TestCase):
+    def setUp(self):
+        self.rexx = Rexx(LIBRARY_DIR)
+
+    def run_rexx(self, body, env, timeout=60):
+        status, out, err = self.rexx.run(body, env, timeout=timeout)
+        self.assertEqual(status, 0, err)
+        return out.decode().splitlines(), err
+
+    def assert_every_call_bounded_and_empty(self, env):
+        (slowest, answers), _ = self.run_rexx(EVERY_CALL, env)
+        self.assertLess(float(slowest), CALL_BOUND)
+        self.assertEqual(answers, EMPTY_ANSWERS)
+
+    def test_a_listener_that_never_answers(self):
+        with SilentListener() as listener:
+            for display in (":%d", "unix:%d", "127.0.0.1:%d"):
+                display %= listener.number
+                with self.subTest(display):
+                    self.assert_every_call_bounded_and_empty(dict(os.environ, DISPLAY=display))
+
+    def test_a_server_stopped_before_the_first_call(self):
+        with Desktop(None) as desktop:
+            desktop.xvfb.send_signal(signal.SIGSTOP)
+            try:
+                self.assert_every_call_bounded_and_empty(desktop.env)
+            finally:
+                desktop.xvfb.send_signal(signal.SIGCONT)
+
+    def test_a_server_stopped_mid_loop_and_resumed(self):
+        with Desktop() as desktop:
+            desktop.client("Frozen")
+            count = len(desktop.client_list())
+            folder = self.rexx.folder
+            ready, resumed, log = (os.path.join(folder, name) for name in ("ready", "resumed", "log"))
+            # Calls until told the server is back and the list is whole
+            # again; writes each change of the answer, and the slowest call.
+            # A pause between calls makes the stop land between two of them:
+            # a server stopped halfway through writing a reply leaves libxcb
+            # waiting inside its read for the rest, where no bound of ours
+            # reaches (see the README).
+            body = """
+                slowest = 0; last = ''; calls = 0
+                do forever
+                  call DosSleep 10
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
+                  if n <> last then do; call lineout '%(log)s', n; call stream '%(log)s', 'c', 'close'; last = n; end
+                  if calls = 20 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                  if n = %(count)d & stream('%(resumed)s', 'c', 'query exists') <> '' then leave
+                end
+                say slowest
+            """ % dict(log=log, ready=ready, resumed=resumed, count=count)
+            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(desktop.env),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                desktop.xvfb.send_signal(signal.SIGSTOP)
+                # Long enough for several calls to find it silent.
+                self.assertTrue(wait_until(lambda: "0" in read(log).split(), timeout=20))
+                desktop.xvfb.send_signal(signal.SIGCONT)
+                open(resumed, "w").close()
+                # Back within the longest pause between tries.
+                out, err = program.communicate(timeout=40)
+            finally:
+                desktop.xvfb.send_signal(signal.SIGCONT)
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            self.assertLess(float(out.split()[0]), CALL_BOUND)
+            self.assertEqual(read(log).split(), [str(count), "0", str(count)])
+
+    def test_a_refused_authorisation_is_reported_once(self):
+        folder = tempfile.mkdtemp(prefix="tl-auth-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        good, wrong = os.path.join(folder, "good"), os.path.join(folder, "wrong")
+        write_cookie(good, b"\x11" * 16)
+        write_cookie(wrong, b"\x22" * 16)
+        with Desktop(None, auth=good) as desktop:
+            env = dict(desktop.env, XAUTHORITY=good)
+            self.assertEqual(self.run_rexx("say tlGetListSize()", env)[0], ["0"])  # let in: no manager
+            env["XAUTHORITY"] = wrong
+            lines, err = self.run_rexx("do 200; n = tlGetListSize(); end; say n", env)
+            self.assertEqual(lines, ["0"])
+            self.assertLessEqual(err.count(b"MIT-MAGIC-COOKIE-1"), 1, err[:300])
+
+
+def write_cookie(path, cookie):
+    """An Xauthority file with one MIT-MAGIC-COOKIE-1 for any display."""
+    def counted(data):
+        return len(data).to_bytes(2, "big") + data
+    with open(path, "wb") as out:
+        out.write((0xFFFF).to_bytes(2, "big") + counted(b"") + counted(b"") +
+                  counted(b"MIT-MAGIC-COOKIE-1") + counted(cookie))
+
+
+class WithoutThePlugin(unittest.TestCase):
+    """The library alone, or beside a plugin of another build."""
+
+    BODY = "say tlGetListSize(); say tlGetListItem(1); say tlGetListSize()"
+
+    def library_folder(self, plugin=None):
+        folder = tempfile.mkdtemp(prefix="tl-plugin-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        shutil.copy(os.path.join(LIBRARY_DIR, "libtlfunc.so"), folder)
+        if plugin:
+            shutil.copy(plugin, os.path.join(folder, "libtlfunc-x11.so"))
+        return folder
+
+    def test_the_user_is_told_once(self):
+        cases = [("missing", None), ("of another build", os.environ["STALE_PLUGIN"])]
+        with Desktop() as desktop:
+            desktop.client("Some window")
+            for name, plugin in cases:
+                with self.subTest(name):
+                    rexx = Rexx(self.library_folder(plugin))
+                    status, out, err = rexx.run(self.BODY, desktop.env)
+                    self.assertEqual((status, out.split()), (0, [b"0", b"-1", b"0"]), err)
+                    self.assertEqual(err.count(b"TLFUNC: "), 1, err)
+                    self.assertIn(name.encode() if plugin else b"libtlfunc-x11.so", err)
+                    env = dict(desktop.env)
+                    env.pop("DISPLAY")
+                    status, out, err = rexx.run(self.BODY, env)  # no display: nothing to tell
+                    self.assertEqual((status, err), (0, b""))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
