@@ -72,13 +72,16 @@ class Screen:
         return r[col] if col < len(r) else (" ", -1, -1, False)
 
 
-def run(name, program, cols=80, rows=25, redirect=False):
-    """Runs the program in a fresh pane; answers the screen and its stdout."""
+def run(name, program, cols=80, rows=25, redirect=False, term=None, before=""):
+    """Runs the program in a fresh pane (a UTF-8 locale; TERM as tmux sets it
+    unless given; `before` a shell command run first); answers the screen and
+    its stdout."""
     path = os.path.join(WORK, name + ".rex")
     with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    pane = tmux.run("LD_LIBRARY_PATH=%s regina %s %s"
-                    % (LIBDIR, path, "> stdout.txt 2>&1" if redirect else ""),
+    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s regina %s %s"
+                    % (before, "TERM=%s " % term if term else "", LIBDIR, path,
+                       "> stdout.txt 2>&1" if redirect else ""),
                     cols=cols, rows=rows, timeout=20)
     out = os.path.join(pane.folder, "stdout.txt")
     stdout = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else None

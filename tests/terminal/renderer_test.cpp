@@ -10,31 +10,56 @@
 namespace host {
 namespace {
 
+TerminalCaps Caps(int colors, BrightColors bright = BrightColors::kCodes) {
+  TerminalCaps caps;
+  caps.colors = colors;
+  caps.bright = bright;
+  return caps;
+}
+
 struct PenCase {
   const char* name;
   uint8_t attr;
   bool bright;
-  int colors;
+  TerminalCaps caps;
   Pen want;
 };
 
 TEST(PenFor, MapsAttributesToTerminalColours) {
+  TerminalCaps plain = Caps(0);
+  plain.cursorAddress = false;
+  TerminalCaps noRenditions = Caps(0);
+  noRenditions.bold = noRenditions.reverse = noRenditions.blink = false;
   const PenCase cases[] = {
-      {"default grey on black is the terminal's own", 0x07, false, 256, {-1, -1, false, false}},
-      {"blue and red swap places", 0x14, false, 256, {1, 4, false, false}},
-      {"bright yellow on blue", 0x1E, false, 256, {11, 4, false, false}},
-      {"black on black is still black", 0x00, false, 256, {0, 0, false, false}},
-      {"bit 7 blinks", 0x9F, false, 256, {15, 4, false, true}},
-      {"bit 7 brightens the background", 0x9F, true, 256, {15, 12, false, false}},
-      {"blinking default colours", 0x87, false, 256, {-1, -1, false, true}},
-      {"bright default background", 0x87, true, 256, {7, 8, false, false}},
-      {"eight colours: bright foreground is bold", 0x1E, false, 8, {3, 4, true, false}},
-      {"eight colours: no bright background", 0x9F, true, 8, {7, 4, true, false}},
-      {"no colours at all", 0x1E, false, 0, {-1, -1, false, false}},
+      {"default grey on black is the terminal's own", 0x07, false, Caps(256), {-1, -1, false, false}},
+      {"blue and red swap places", 0x14, false, Caps(256), {1, 4, false, false}},
+      {"bright yellow on blue", 0x1E, false, Caps(256), {11, 4, false, false}},
+      {"black on black is still black", 0x00, false, Caps(256), {0, 0, false, false}},
+      {"bit 7 blinks", 0x9F, false, Caps(256), {15, 4, false, true}},
+      {"bit 7 brightens the background", 0x9F, true, Caps(256), {15, 12, false, false}},
+      {"blinking default colours", 0x87, false, Caps(256), {-1, -1, false, true}},
+      {"bright default background", 0x87, true, Caps(256), {7, 8, false, false}},
+      // Eight colours in the entry, sixteen on the screen (xterm, screen).
+      {"xterm's eight: bright text", 0x1E, false, Caps(8), {11, 4, false, false}},
+      {"xterm's eight: bright background", 0x9F, true, Caps(8), {15, 12, false, false}},
+      // The Linux console: bright text, a bright background only as blink.
+      {"console: bright text", 0x1E, false, Caps(8, BrightColors::kMixed), {11, 4, false, false}},
+      {"console: bright background", 0x9F, true, Caps(8, BrightColors::kMixed), {15, 4, false, true}},
+      // Truly eight colours: bold text, dark backgrounds.
+      {"eight only: bright text is bold", 0x1E, false, Caps(8, BrightColors::kBold), {3, 4, true, false}},
+      {"eight only: no bright background", 0x9F, true, Caps(8, BrightColors::kBold), {7, 4, true, false}},
+      // No colours at all (vt100): a light background is reverse video.
+      {"no colours: a grey bar is reverse", 0x70, false, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: cyan bar, blue text", 0x31, false, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: bright text is bold", 0x1E, false, Caps(0), {-1, -1, true, false}},
+      {"no colours: a bright bar under dark text", 0x80, true, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: blink", 0xF0, false, Caps(0), {-1, -1, false, true, true}},
+      {"no colours, no renditions", 0x70, false, noRenditions, {-1, -1, false, false}},
+      {"plain text", 0xF9, false, plain, {-1, -1, false, false}},
   };
   for (const PenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PenFor(c.attr, c.bright, c.colors), c.want);
+    EXPECT_EQ(PenFor(c.attr, c.bright, c.caps), c.want);
   }
 }
 
@@ -46,6 +71,7 @@ const Terminal kTerminals[] = {
     {"xterm (bce, ech)", XtermCaps()},
     {"tmux (no bce)", TmuxCaps()},
     {"eight colours", EightColorCaps()},
+    {"no colours", MonochromeCaps()},
 };
 
 class EachTerminal : public ::testing::TestWithParam<Terminal> {};
@@ -212,7 +238,7 @@ TEST(Renderer, RandomCallsStayMirrored) {
   std::mt19937 random(20240611);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   for (int round = 0; round < 60; ++round) {
-    const Terminal& t = kTerminals[pick(0, 2)];
+    const Terminal& t = kTerminals[pick(0, 3)];
     const int cols = pick(1, 30), rows = pick(1, 12);
     const int termCols = pick(0, 2) == 0 ? cols : pick(1, 30);
     const int termRows = pick(0, 2) == 0 ? rows : pick(1, 12);
