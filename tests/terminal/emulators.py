@@ -39,6 +39,13 @@ PROGRAM = (PRELUDE +
            "call CrtWrite 'CDCDCD'x || ' ' || '8F'x\n"
            "call CrtGotoXY 1, 4; call CrtWrite 'BC'x || '2;TITLE' || '07'x || 'end'\n")
 
+# A text mode switch on a terminal of another size: mlterm carries out the
+# resize request; the rows written right after it must all be there.
+RESIZE_PROGRAM = (PRELUDE +
+                  "call CrtGotoXY 30, 10; call CrtTextMode 3\n"
+                  "do i = 1 to 6; call CrtWriteLn 'row' i; end\n")
+RESIZE_FROM = (100, 30)
+
 # The calibration, in the terminal's own colours: row 1 red from edge to
 # edge (the grid), row 2 the sixteen backgrounds, then the default
 # background and, reversed, the default foreground.
@@ -47,8 +54,8 @@ CALIBRATION = ("printf '\\033[?25l\\033[H\\033[2J\\033[41m%80s\\033[m\\r\\n' '';
                "printf '\\033[%sm \\033[m' $c; done; printf ' \\033[7m \\033[m'")
 
 
-def terminal_command(kind, title, script, inside):
-    geometry = "%dx%d+0+0" % (COLS, ROWS)
+def terminal_command(kind, title, script, inside, size=(COLS, ROWS)):
+    geometry = "%dx%d+0+0" % size
     if kind == "xterm":
         # A multiplexer inside is told the sixteen colours are there.
         own = ["-tn", "xterm-256color"] if inside else []
@@ -199,6 +206,9 @@ CASES = [
     ("xterm", "screen", "C.UTF-8", "screen"),
     ("xterm", None, "C.UTF-8", "tmux"),
     ("xterm", "screen", "C.UTF-8", "tmux"),
+    ("mlterm", None, "C.UTF-8", "resize"),
+    ("mlterm", None, "C.UTF-8", "resize"),
+    ("mlterm", None, "C.UTF-8", "resize"),
 ]
 
 
@@ -206,8 +216,9 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     folder = os.path.join(work, "c%d" % number)
     os.makedirs(folder)
     title = "emulator-case-%d" % number
+    resize = inside == "resize"
     with open(os.path.join(folder, "t.rex"), "w", encoding="latin-1") as f:
-        f.write(PROGRAM)
+        f.write(RESIZE_PROGRAM if resize else PROGRAM)
     program = ("%sLC_ALL=%s LOCPATH=%s LD_LIBRARY_PATH=%s regina ./t.rex"
                % ("TERM=%s " % term if term else "", locale, LOCALES, LIBDIR))
     inner = os.path.join(folder, "inner.sh")
@@ -228,9 +239,12 @@ def run_case(desktop, work, number, kind, term, locale, inside):
                     % (os.getpid(), folder, inner))
         else:
             f.write("exec sh %s\n" % inner)
+    if resize:
+        inside = None
     env = dict(desktop.env, LC_ALL=locale, LANG=locale, LOCPATH=LOCALES)
     env.pop("TERM", None)
-    terminal = subprocess.Popen(terminal_command(kind, title, script, inside), env=env,
+    terminal = subprocess.Popen(terminal_command(kind, title, script, inside,
+                                                 RESIZE_FROM if resize else (COLS, ROWS)), env=env,
                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         if not wait_until(lambda: os.path.exists(os.path.join(folder, "calibrated")), timeout=30):
@@ -242,6 +256,8 @@ def run_case(desktop, work, number, kind, term, locale, inside):
             return ["program did not end"]
         time.sleep(0.5)
         shot = Shot(desktop.env)
+        if resize:
+            return check_resize(grid, shot)
         return check(grid, shot, term or ("screen" if inside else kind), desktop, title)
     finally:
         terminal.terminate()
@@ -283,6 +299,16 @@ def check(grid, shot, term, desktop, title):
     return problems
 
 
+def check_resize(grid, shot):
+    problems = []
+    for row in range(6):  # "row n": text in columns 1 to 5
+        if not all(grid.cell(shot, row, col)[1] for col in (0, 4)):
+            problems.append("row %d is missing" % (row + 1))
+    if grid.cell(shot, 6, 0)[1] or grid.cell(shot, 9, 30)[1]:
+        problems.append("text where none was written")
+    return problems
+
+
 def main():
     if not LIBDIR:
         print(__doc__)
@@ -305,20 +331,25 @@ def main():
         return 1
     only = os.environ.get("EMULATOR_CASES")
     try:
-        with Desktop(window_manager=False) as desktop:
-            for number, (kind, term, locale, inside) in enumerate(CASES):
-                if only and str(number) not in only.split(","):
-                    continue
-                label = "%s%s TERM=%s LC_ALL=%s" % (kind, " > " + inside if inside else "",
-                                                     term or "(own)", locale)
-                try:
-                    problems = run_case(desktop, work, number, kind, term, locale, inside)
-                except Exception as e:  # a broken case must not hide the others
-                    problems = [repr(e)]
-                for p in problems:
-                    failures.append("%s: %s" % (label, p))
-                print("%-50s %s" % (label, "ok" if not problems else "; ".join(problems)),
-                      flush=True)
+        # The resize request is carried out through the window manager, as
+        # on a user's desktop; the rest needs none.
+        for window_manager in (False, True):
+            with Desktop(window_manager=window_manager) as desktop:
+                for number, (kind, term, locale, inside) in enumerate(CASES):
+                    if (inside == "resize") != window_manager:
+                        continue
+                    if only and str(number) not in only.split(","):
+                        continue
+                    label = "%s%s TERM=%s LC_ALL=%s" % (kind, " " + inside if inside else "",
+                                                         term or "(own)", locale)
+                    try:
+                        problems = run_case(desktop, work, number, kind, term, locale, inside)
+                    except Exception as e:  # a broken case must not hide the others
+                        problems = [repr(e)]
+                    for p in problems:
+                        failures.append("%s: %s" % (label, p))
+                    print("%-50s %s" % (label, "ok" if not problems else "; ".join(problems)),
+                          flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
