@@ -280,3 +280,54 @@ TEST(Renderer, RandomCallsStayMirrored) {
 
 }  // namespace
 }  // namespace host
+
+namespace host {
+namespace {
+
+TEST(Renderer, IntensityDrawsOnlyTheCellsWithBit7) {
+  Rig rig(20, 3, XtermCaps(), 20, 3);
+  rig.Write(0, 0, "ab", 0x9F);
+  rig.Write(0, 2, "cd", 0x1F);
+  rig.Send();
+  rig.view.Feed("\x1b[2;1Hsay line\x1b[1;3HZ");  // another program's text
+  rig.renderer.Forget();
+  rig.SetBright(true);
+  rig.Send();
+  EXPECT_EQ(rig.view.At(1, 0).chars[0], U's');
+  EXPECT_EQ(rig.view.At(0, 2).chars[0], U'Z');
+  EXPECT_EQ(VTermView::ColorIndex(rig.view.At(0, 0).bg, false), 12);
+}
+
+// The terminal of TERM=dumb: text and newlines, in the order written.
+TEST(Renderer, PlainTextWithoutCursorAddressing) {
+  TerminalCaps caps;
+  caps.colors = 0;
+  caps.cursorAddress = false;
+  caps.eatNewline = false;  // dumb: am without xenl
+  caps.bold = caps.reverse = caps.blink = false;
+  ScreenModel model(10, 3);
+  Renderer renderer(model, caps, 10, 3);
+  auto write = [&](int row, int col, const std::string& text, uint8_t attr) {
+    model.Write(row, col, reinterpret_cast<const uint8_t*>(text.data()),
+                static_cast<int>(text.size()), attr);
+    renderer.DrawCells(row, col, static_cast<int>(text.size()));
+  };
+  write(0, 0, "one", 0x1E);
+  model.SetCursor(1, 0);
+  renderer.PlaceCursor();
+  write(1, 0, "0123456789", 0x9F);  // the terminal wraps by itself
+  write(2, 0, "x", 0x07);
+  model.ScrollUp(Rect{0, 0, 2, 9}, 1, Cell{});  // a line feed on the bottom row
+  renderer.Scrolled(Rect{0, 0, 2, 9}, 1, Cell{});
+  model.SetCursor(2, 2);
+  renderer.PlaceCursor();
+  write(2, 2, "y", 0x07);
+  renderer.IntensityChanged();
+  renderer.Scrolled(Rect{0, 0, 2, 9}, 3, Cell{});  // a clear
+  model.SetCursor(0, 0);
+  renderer.PlaceCursor();
+  EXPECT_EQ(renderer.Finish(), "one\n0123456789x\n  y\n");
+}
+
+}  // namespace
+}  // namespace host

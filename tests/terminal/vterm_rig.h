@@ -45,9 +45,9 @@ inline TerminalCaps WrapAtOnceCaps(bool marginSwitch) {  // am without xenl
 }
 
 struct VTermView {
-  VTermView(int cols, int rows) {
+  VTermView(int cols, int rows, bool utf8 = true) {
     vt = vterm_new(rows, cols);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     state = vterm_obtain_state(vt);
