@@ -87,7 +87,8 @@ BrightColors BrightFor(std::string_view names) {
     std::string name(names.substr(0, bar));
     names.remove_prefix(bar + 1);
     for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
-    const std::string_view family = std::string_view(name).substr(0, name.find('-'));
+    // screen.xterm-256color, xterm-16color: the family is the first word.
+    const std::string_view family = std::string_view(name).substr(0, name.find_first_of("-."));
     for (std::string_view known : kFamilies)
       if (family == known) return BrightColors::kCodes;
     if (family == "linux") console = true;

@@ -160,14 +160,15 @@ uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
   s.model.SetCursor(0, 0);
   s.cursorInDoubt = false;
   s.renderer.ClearTerminal();
-  const bool resize =
-      s.renderer.TerminalCols() != mode->col || s.renderer.TerminalRows() != mode->row;
+  const bool resize = s.terminal.Present() && (s.renderer.TerminalCols() != mode->col ||
+                                               s.renderer.TerminalRows() != mode->row);
   if (resize) s.renderer.RequestSize(mode->col, mode->row);
   End(s, true);
   // A terminal that carries out the request may drop what comes before it
   // has taken the new size: wait for it, with a bound for those that ignore
   // the request, and start from a blank screen once it has.
-  if (resize && host::AwaitSize(s.terminal, mode->col, mode->row)) {
+  if (resize && s.terminal.Caps().cursorAddress &&
+      host::AwaitSize(s.terminal, mode->col, mode->row)) {
     s.renderer.SetTerminalSize(mode->col, mode->row);
     s.renderer.ClearTerminal();
     End(s, true);
