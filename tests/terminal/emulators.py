@@ -18,8 +18,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-from rig import PRELUDE  # noqa: E402
-from desktop import Desktop, wait_until  # noqa: E402
+from rig import PRELUDE, report  # noqa: E402
+from desktop import Desktop, _stop, wait_until  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 LOCALES = ""
@@ -217,6 +217,7 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     os.makedirs(folder)
     title = "emulator-case-%d" % number
     resize = inside == "resize"
+    session = "tl-%d-%d" % (os.getpid(), number)  # a multiplexer's own name
     with open(os.path.join(folder, "t.rex"), "w", encoding="latin-1") as f:
         f.write(RESIZE_PROGRAM if resize else PROGRAM)
     program = ("%sLC_ALL=%s LOCPATH=%s LD_LIBRARY_PATH=%s regina ./t.rex"
@@ -230,13 +231,12 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     with open(script, "w") as f:
         if inside == "screen":
             with open(os.path.join(folder, "screenrc"), "w") as rc:
-                rc.write("startup_message off\nvbell off\n")
-            f.write("exec screen -S tl-%d -c %s/screenrc sh %s\n" % (os.getpid(), folder, inner))
+                rc.write("startup_message off\nvbell off\nautodetach off\n")
+            f.write("exec screen -S %s -c %s/screenrc sh %s\n" % (session, folder, inner))
         elif inside == "tmux":
             with open(os.path.join(folder, "tmux.conf"), "w") as rc:
                 rc.write("set -g status off\nset -g default-terminal tmux-256color\n")
-            f.write("exec tmux -L tl-%d -f %s/tmux.conf new-session sh %s\n"
-                    % (os.getpid(), folder, inner))
+            f.write("exec tmux -L %s -f %s/tmux.conf new-session sh %s\n" % (session, folder, inner))
         else:
             f.write("exec sh %s\n" % inner)
     if resize:
@@ -260,15 +260,11 @@ def run_case(desktop, work, number, kind, term, locale, inside):
             return check_resize(grid, shot)
         return check(grid, shot, term or ("screen" if inside else kind), desktop, title)
     finally:
-        terminal.terminate()
-        try:
-            terminal.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            terminal.kill()
-            terminal.wait()
+        _stop(terminal)
         if inside == "tmux":
-            subprocess.run(["tmux", "-L", "tl-%d" % os.getpid(), "kill-server"],
-                           capture_output=True)
+            subprocess.run(["tmux", "-L", session, "kill-server"], capture_output=True)
+        if inside == "screen":
+            subprocess.run(["screen", "-S", session, "-X", "quit"], capture_output=True)
 
 
 def check(grid, shot, term, desktop, title):
@@ -352,10 +348,7 @@ def main():
                           flush=True)
     finally:
         shutil.rmtree(work, ignore_errors=True)
-    for f in failures:
-        print("FAIL", f)
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

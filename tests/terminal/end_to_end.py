@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from rig import PRELUDE, Tmux  # noqa: E402
+from rig import PRELUDE, Tmux, report  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="tlfunc-terminal-")
@@ -247,10 +247,7 @@ def main():
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)
-    for f in failures:
-        print("FAIL", f)
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":
