@@ -158,6 +158,24 @@ class Grid:
         return bg, ink, mask
 
 
+def calibrate(env):
+    """The grid, once two looks at the calibration pattern agree."""
+    deadline = time.monotonic() + 15
+    last = None
+    while True:
+        time.sleep(0.2)
+        try:
+            grid = Grid(Shot(env))
+            seen = (grid.x0, grid.y0, grid.w, grid.h, grid.palette, grid.default_fg)
+        except RuntimeError:
+            if time.monotonic() > deadline:
+                raise
+            continue
+        if seen == last or time.monotonic() > deadline:
+            return grid
+        last = seen
+
+
 def toward(ink, bg, fg):
     """Whether `ink` is `fg` drawn over `bg`, perhaps smoothed at its edges:
     on the way from one to the other, nearer the text's end."""
@@ -249,16 +267,23 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     try:
         if not wait_until(lambda: os.path.exists(os.path.join(folder, "calibrated")), timeout=30):
             return ["terminal did not start"]
-        time.sleep(0.5)  # the terminal draws what it was sent
-        grid = Grid(Shot(desktop.env))
+        grid = calibrate(desktop.env)
         open(os.path.join(folder, "go"), "w").close()
         if not wait_until(lambda: os.path.exists(os.path.join(folder, "done")), timeout=30):
             return ["program did not end"]
-        time.sleep(0.5)
-        shot = Shot(desktop.env)
-        if resize:
-            return check_resize(grid, shot)
-        return check(grid, shot, term or ("screen" if inside else kind), desktop, title)
+        # The terminal may still be drawing: look again, within a bound,
+        # until the screen is right.
+        deadline = time.monotonic() + 8
+        while True:
+            time.sleep(0.3)
+            shot = Shot(desktop.env)
+            if resize:
+                problems = check_resize(grid, shot)
+            else:
+                problems = check(grid, shot, term or ("screen" if inside else kind), desktop,
+                                 title)
+            if not problems or time.monotonic() > deadline:
+                return problems
     finally:
         _stop(terminal)
         if inside == "tmux":

@@ -93,7 +93,10 @@ TEST(Renderer, EightBitTerminalShowsLineDrawingAndNoControl) {
   write(1, "\xBC" "2;TITLE\x07" "end");  // 0x9D would start an OSC, BEL end it
   renderer.PlaceCursor();
   const std::string bytes = renderer.Finish();
-  for (char b : bytes) EXPECT_FALSE(static_cast<uint8_t>(b) >= 0x80 && static_cast<uint8_t>(b) < 0xA0);
+  for (char b : bytes) {
+    const auto byte = static_cast<uint8_t>(b);
+    EXPECT_FALSE(byte >= 0x80 && byte < 0xA0) << "a C1 control: " << int{byte};
+  }
   std::string wire;  // the tty's output processing: LF goes out as CR LF
   for (char b : bytes) wire += b == '\n' ? std::string("\r\n") : std::string(1, b);
   view.Feed(wire);

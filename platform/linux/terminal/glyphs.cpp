@@ -105,14 +105,16 @@ std::string Encode(iconv_t cd, char32_t c) {
 GlyphTable::GlyphTable(std::string_view codeset, std::string_view acsChars)
     : utf8_(SameCodeset(codeset, "UTF-8")) {
   if (utf8_) {
-    for (int b = 0; b < 256; ++b) AppendUtf8(glyphs_[b].bytes, Cp866Glyph(static_cast<uint8_t>(b)));
+    for (int b = 0; b < 256; ++b)
+      AppendUtf8(glyphs_[b].bytes, Cp866Glyph(static_cast<uint8_t>(b)));
     return;
   }
   char lineDrawing[128] = {};  // VT100 letter -> the terminal's byte
   for (size_t i = 0; i + 1 < acsChars.size(); i += 2) {
     const auto letter = static_cast<uint8_t>(acsChars[i]);
     const auto shown = static_cast<uint8_t>(acsChars[i + 1]);
-    if (letter < 128 && shown >= 0x20 && shown < 0x7F) lineDrawing[letter] = static_cast<char>(shown);
+    if (letter < 128 && shown >= 0x20 && shown < 0x7F)
+      lineDrawing[letter] = static_cast<char>(shown);
   }
   const iconv_t cd = iconv_open(std::string(codeset).c_str(), "UTF-8");
   for (int b = 0; b < 256; ++b) {

@@ -4,7 +4,6 @@
 #include <charconv>
 #include <utility>
 
-
 namespace host {
 
 namespace {
@@ -26,7 +25,9 @@ int BgCode(int bg) { return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8; }
 
 // How light a CGA colour looks, for terminals that have none: the
 // lighter of text and background is drawn as the terminal's text.
-int Lightness(int cga) { return 30 * (cga >> 2 & 1) + 59 * (cga >> 1 & 1) + 11 * (cga & 1) + 40 * (cga >> 3 & 1); }
+int Lightness(int cga) {
+  return 30 * (cga >> 2 & 1) + 59 * (cga >> 1 & 1) + 11 * (cga & 1) + 40 * (cga >> 3 & 1);
+}
 
 }  // namespace
 
@@ -169,7 +170,10 @@ void Renderer::MovePlain(int row, int col) {
     return;
   }
   const std::string newline = caps_.newlineReturns ? "\n" : "\r\n";
-  if (pendingWrap_ || row != row_) {
+  if (pendingWrap_ && row == row_) {
+    out_ += '\r';
+    col_ = 0;
+  } else if (pendingWrap_ || row != row_) {
     out_ += newline;
     for (int r = row_ + 1; r < row; ++r) out_ += newline;
     row_ = row;

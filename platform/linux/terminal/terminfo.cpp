@@ -129,7 +129,8 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view entry) {
   auto text = [&](int i) -> std::string {
     if (!present(i)) return {};
     const int offset = in.Short(strings + 2 * i);
-    const std::string_view rest = entry.substr(table + offset, static_cast<size_t>(tableSize - offset));
+    const std::string_view rest =
+        entry.substr(table + offset, static_cast<size_t>(tableSize - offset));
     const size_t end = rest.find('\0');
     if (end == std::string_view::npos) return {};
     return WithoutPadding(rest.substr(0, end));
