@@ -48,10 +48,16 @@ RESIZE_FROM = (100, 30)
 
 # The calibration, in the terminal's own colours: row 1 red from edge to
 # edge (the grid), row 2 the sixteen backgrounds, then the default
-# background and, reversed, the default foreground.
-CALIBRATION = ("printf '\\033[?25l\\033[H\\033[2J\\033[41m%80s\\033[m\\r\\n' ''; "
+# background and, reversed, the default foreground; row 3 what the box
+# drawing and the Cyrillic letter should look like in the locale (octal
+# escapes for printf).
+CALIBRATION = ("printf '\\033[?25l\\033[H\\033[2J\\033[41m%%80s\\033[m\\r\\n' ''; "
                "for c in 40 41 42 43 44 45 46 47 100 101 102 103 104 105 106 107; do "
-               "printf '\\033[%sm \\033[m' $c; done; printf ' \\033[7m \\033[m'")
+               "printf '\\033[%%sm \\033[m' $c; done; printf ' \\033[7m \\033[m\\r\\n%s'")
+# UTF-8: the characters themselves; elsewhere the line-drawing set's
+# horizontal line and the substitute.
+REFERENCE_UTF8 = "".join("\\%03o" % b for b in "═П".encode())
+REFERENCE_8BIT = "\\033(0q\\033(B?"
 
 
 def terminal_command(kind, title, script, inside, size=(COLS, ROWS)):
@@ -127,6 +133,8 @@ class Grid:
         self.palette = [self.centre(shot, 1, c) for c in range(16)]
         self.default_bg = self.centre(shot, 1, 16)
         self.default_fg = self.centre(shot, 1, 17)
+        self.box_glyph = self.cell(shot, 2, 0)[2]
+        self.letter_glyph = self.cell(shot, 2, 1)[2]
 
     def box(self, row, col):
         left = int(round(self.x0 + col * self.w))
@@ -156,6 +164,13 @@ class Grid:
         ink = max(solid, key=lambda p: distance(p, bg)) if solid else None
         mask = [[distance(p, bg) > 60 for p in line] for line in pixels]
         return bg, ink, mask
+
+
+def same_glyph(a, b):
+    """Whether two ink masks of a cell differ in a few pixels at most."""
+    differ = sum(x != y for line_a, line_b in zip(a, b) for x, y in zip(line_a, line_b))
+    ink = sum(map(sum, b))
+    return ink > 0 and differ <= max(3, sum(map(len, b)) // 30)
 
 
 def calibrate(env):
@@ -216,10 +231,12 @@ CASES = [
     ("xterm", None, "en_US.ISO-8859-1", None),
     ("urxvt", None, "C.UTF-8", None),
     ("urxvt", "xterm", "C.UTF-8", None),
+    ("urxvt", None, "en_US.ISO-8859-1", None),
     ("st", None, "C.UTF-8", None),
     ("st", "xterm", "C.UTF-8", None),
     ("mlterm", None, "C.UTF-8", None),
     ("mlterm", "xterm", "C.UTF-8", None),
+    ("mlterm", None, "en_US.ISO-8859-1", None),
     ("xterm", None, "C.UTF-8", "screen"),
     ("xterm", "screen", "C.UTF-8", "screen"),
     ("xterm", None, "C.UTF-8", "tmux"),
@@ -244,7 +261,8 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     with open(inner, "w") as f:
         f.write("cd %s\n%s\ntouch calibrated\nwhile [ ! -e go ]; do sleep 0.02; done\n"
                 "printf '\\033[m\\033[H\\033[2J'\n%s\ntouch done\nsleep 600\n"
-                % (folder, CALIBRATION, program))
+                % (folder, CALIBRATION % (REFERENCE_UTF8 if "UTF-8" in locale else REFERENCE_8BIT),
+                   program))
     script = os.path.join(folder, "outer.sh")
     with open(script, "w") as f:
         if inside == "screen":
@@ -304,14 +322,14 @@ def check(grid, shot, term, desktop, title):
             problems.append("%s: no text" % name)
         elif not toward(ink, bg, grid.colour(want_fg)):
             problems.append("%s: text %s, want %s %s" % (name, ink, want_fg, grid.colour(want_fg)))
-    # A double line across the cell: drawn as a line from edge to edge
-    # (UTF-8, or the line-drawing set), never as a substitute.
-    _, _, mask = grid.cell(shot, 1, 1)
-    if not any(all(line[1:-1]) for line in mask):
-        problems.append("box drawing: no line across the cell")
-    for where, row, col in (("the letter", 1, 4), ("the text after the bell", 3, 8)):
-        if grid.cell(shot, row, col)[1] is None:
-            problems.append("%s is missing" % where)
+    # The box drawing and the letter look as the terminal draws them in
+    # the locale (the calibration's row 3).
+    for where, row, col, want in (("box drawing", 1, 1, grid.box_glyph),
+                                  ("the letter", 1, 4, grid.letter_glyph)):
+        if not same_glyph(grid.cell(shot, row, col)[2], want):
+            problems.append("%s is not drawn as the locale draws it" % where)
+    if grid.cell(shot, 3, 8)[1] is None:
+        problems.append("the text after the bell is missing")
     window_name = desktop.run("xdotool", "search", "--name", "TITLE").stdout.strip()
     if window_name:
         problems.append("the text set the window title")
