@@ -26,18 +26,19 @@ LOCALES = ""
 COLS, ROWS = 80, 25
 FONT = "DejaVu Sans Mono:pixelsize=13"
 
-# One screen of the program: row 1 the colours (Intensity 1 first), row 2
-# box drawing and a Cyrillic letter, row 4 text that would set the window
-# title if its box-drawing byte went out as an 8-bit control (0x9D, OSC),
-# ended by the bell.
+# One screen of the program: row 1 the colours (Intensity 1 first), row 4
+# text that would set the window title if its box-drawing byte went out as
+# an 8-bit control (0x9D, OSC) and the bell of the next call ended it, row 2
+# box drawing and a Cyrillic letter.
 PROGRAM = (PRELUDE +
            "call Intensity 1\n"
            "call CrtSetAttr 159; call CrtWrite ' X '\n"
            "call CrtSetAttr 30; call CrtWrite ' Y '\n"
            "call CrtSetAttr 112; call CrtWrite ' bar '\n"
-           "call CrtSetAttr 7; call CrtWriteLn ''\n"
-           "call CrtWrite 'CDCDCD'x || ' ' || '8F'x\n"
-           "call CrtGotoXY 1, 4; call CrtWrite 'BC'x || '2;TITLE' || '07'x || 'end'\n")
+           "call CrtSetAttr 7\n"
+           "call CrtGotoXY 1, 4; call CrtWrite 'BC'x || '2;TITLE'; call CrtWrite '07'x\n"
+           "call CrtWrite 'end'\n"
+           "call CrtGotoXY 1, 2; call CrtWrite 'CDCDCD'x || ' ' || '8F'x\n")
 
 # A text mode switch on a terminal of another size: mlterm carries out the
 # resize request; the rows written right after it must all be there.
