@@ -324,9 +324,11 @@ def check(grid, shot, term, desktop, title):
         elif not toward(ink, bg, grid.colour(want_fg)):
             problems.append("%s: text %s, want %s %s" % (name, ink, want_fg, grid.colour(want_fg)))
     # The box drawing and the letter look as the terminal draws them in
-    # the locale (the calibration's row 3).
-    for where, row, col, want in (("box drawing", 1, 1, grid.box_glyph),
-                                  ("the letter", 1, 4, grid.letter_glyph)):
+    # the locale (the calibration's row 3). A terminal without cursor
+    # addressing cannot go back up: they come on the next line.
+    row = 4 if term == "dumb" else 1
+    for where, col, want in (("box drawing", 1, grid.box_glyph),
+                             ("the letter", 4, grid.letter_glyph)):
         if not same_glyph(grid.cell(shot, row, col)[2], want):
             problems.append("%s is not drawn as the locale draws it" % where)
     if grid.cell(shot, 3, 8)[1] is None:
