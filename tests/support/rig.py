@@ -70,3 +70,11 @@ class Tmux:
 
 def work_folder(prefix):
     return tempfile.mkdtemp(prefix=prefix)
+
+
+def report(failures):
+    """Prints each failure and the count; answers the exit status."""
+    for f in failures:
+        print("FAIL", f)
+    print("%d failure(s)" % len(failures))
+    return 1 if failures else 0

@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from rig import PRELUDE, Tmux  # noqa: E402
+from rig import PRELUDE, Tmux, report  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="tlfunc-terminal-")
@@ -25,7 +25,11 @@ def parse_sgr(params, pen):
     while i < len(codes):
         c = codes[i]
         if c == 0:
-            pen.update(fg=-1, bg=-1, blink=False)
+            pen.update(fg=-1, bg=-1, blink=False, reverse=False)
+        elif c == 7:
+            pen["reverse"] = True
+        elif c == 27:
+            pen["reverse"] = False
         elif c == 5:
             pen["blink"] = True
         elif c == 25:
@@ -49,16 +53,17 @@ def parse_sgr(params, pen):
 
 
 class Screen:
-    """A captured pane: rows of (character, fg, bg, blink) and the cursor."""
+    """A captured pane: rows of (character, fg, bg, blink, reverse) and the
+    cursor."""
 
     def __init__(self, text, cursor):
         self.rows = []
         for line in text.split("\n"):
-            pen = dict(fg=-1, bg=-1, blink=False)
+            pen = dict(fg=-1, bg=-1, blink=False, reverse=False)
             row = []
             for m in re.finditer(r"\x1b\[([0-9;]*)m|\x1b[^\[]|(.)", line):
                 if m.group(2) is not None:
-                    row.append((m.group(2), pen["fg"], pen["bg"], pen["blink"]))
+                    row.append((m.group(2), pen["fg"], pen["bg"], pen["blink"], pen["reverse"]))
                 elif m.group(1) is not None:
                     parse_sgr(m.group(1), pen)
             self.rows.append(row)
@@ -69,16 +74,19 @@ class Screen:
 
     def cell(self, row, col):
         r = self.rows[row] if row < len(self.rows) else []
-        return r[col] if col < len(r) else (" ", -1, -1, False)
+        return r[col] if col < len(r) else (" ", -1, -1, False, False)
 
 
-def run(name, program, cols=80, rows=25, redirect=False):
-    """Runs the program in a fresh pane; answers the screen and its stdout."""
+def run(name, program, cols=80, rows=25, redirect=False, term=None, before=""):
+    """Runs the program in a fresh pane (a UTF-8 locale; TERM as tmux sets it
+    unless given; `before` a shell command run first); answers the screen and
+    its stdout."""
     path = os.path.join(WORK, name + ".rex")
     with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    pane = tmux.run("LD_LIBRARY_PATH=%s regina %s %s"
-                    % (LIBDIR, path, "> stdout.txt 2>&1" if redirect else ""),
+    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s regina %s %s"
+                    % (before, "TERM=%s " % term if term else "", LIBDIR, path,
+                       "> stdout.txt 2>&1" if redirect else ""),
                     cols=cols, rows=rows, timeout=20)
     out = os.path.join(pane.folder, "stdout.txt")
     stdout = open(out, encoding="utf-8", errors="replace").read() if os.path.exists(out) else None
@@ -136,11 +144,66 @@ def case_say_between_writes():
 
 def case_intensity():
     s, _ = run("blink", "call CrtSetAttr 159; call CrtWrite 'X'\n")
-    expect("blink", "bit 7 blinks", s.cell(0, 0)[1:], (15, 4, True))
+    expect("blink", "bit 7 blinks", s.cell(0, 0)[1:4], (15, 4, True))
     s, _ = run("bright", "call CrtSetAttr 159; call CrtWrite 'X'; call Intensity 1\n"
                          "call CrtWrite 'Y'\n")
-    expect("bright", "text written before", s.cell(0, 0)[1:], (15, 12, False))
-    expect("bright", "text written after", s.cell(0, 1)[1:], (15, 12, False))
+    expect("bright", "text written before", s.cell(0, 0)[1:4], (15, 12, False))
+    expect("bright", "text written after", s.cell(0, 1)[1:4], (15, 12, False))
+
+
+def case_intensity_keeps_what_others_wrote():
+    s, _ = run("keep", "call CrtWrite 'a'; call CrtSetAttr 159; call CrtWrite 'X'\n"
+                       "say 'b'; call Intensity 1\n")
+    expect("keep", "the say line stays", (s.text(0), s.text(1)), ("aXb", ""))
+    expect("keep", "the bit 7 cell changed", s.cell(0, 1)[1:4], (15, 12, False))
+
+
+# (TERM, what '9F'x shows after Intensity 1, what '1E'x shows, what '70'x
+# shows) as (fg, bg, blink, reverse). tmux draws what it is sent, so this is
+# what the package sends for each entry.
+BRIGHT_CASES = [
+    ("xterm", (15, 12, False, False), (11, 4, False, False), (0, 7, False, False)),
+    ("screen", (15, 12, False, False), (11, 4, False, False), (0, 7, False, False)),
+    ("xterm-256color", (15, 12, False, False), (11, 4, False, False), (0, 7, False, False)),
+    ("linux", (15, 4, True, False), (11, 4, False, False), (0, 7, False, False)),
+    ("vt100", (-1, -1, False, False), (-1, -1, False, False), (-1, -1, False, True)),
+]
+
+
+def case_bright_colours_for_each_entry():
+    for term, bright_bg, bright_fg, bar in BRIGHT_CASES:
+        s, _ = run("bright-" + term, "call Intensity 1; call CrtSetAttr 159; call CrtWrite 'X'\n"
+                                     "call CrtSetAttr 30; call CrtWrite 'Y'\n"
+                                     "call CrtSetAttr 112; call CrtWrite ' bar '\n", term=term)
+        expect("bright " + term, "text", s.text(0), "XY bar")
+        expect("bright " + term, "'9F'x", s.cell(0, 0)[1:], bright_bg)
+        expect("bright " + term, "'1E'x", s.cell(0, 1)[1:], bright_fg)
+        expect("bright " + term, "'70'x bar", s.cell(0, 2)[1:], bar)
+
+
+def case_plain_text_without_cursor_addressing():
+    directory_program = ("call CrtTextColor 14; call CrtWrite 'one'; call CrtWriteLn ''\n"
+                         "call CrtWrite copies('x', 80); call CrtWrite 'next'\n"
+                         "call CrtGotoXY 1, 1; call CrtClrScr; call CrtWriteLn 'last'\n")
+    path = os.path.join(WORK, "dumb.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + directory_program)
+    pane = tmux.run("clear; TERM=dumb LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s" % (LIBDIR, path),
+                    record=True, timeout=20)
+    s = Screen(pane.text, pane.cursor)
+    expect("dumb", "rows in order", [s.text(r) for r in range(4)],
+           ["one", "x" * 80, "next", "last"])
+    # The cursor position request belongs to the terminal's set-up, not to
+    # what the package draws.
+    received = pane.received.replace(b"\x1b[6n", b"")
+    received = received[received.find(b"one"):] if b"one" in received else received
+    expect("dumb", "no escapes", b"\x1b" in received, False)
+
+
+def case_text_mode_homes_the_cursor():
+    s, _ = run("home", "call CrtGotoXY 30, 10; call CrtTextMode 3; call CrtWrite 'HEAD'\n")
+    expect("home", "HEAD at the upper left", (s.text(0), s.text(9)), ("HEAD", ""))
+    expect("home", "cursor", s.cursor, (0, 4))
 
 
 def case_goto_and_where():
@@ -170,7 +233,7 @@ def case_no_terminal():
     env = dict(os.environ, LD_LIBRARY_PATH=LIBDIR)
     result = subprocess.run(["setsid", "-w", "regina", "./t.rex"], cwd=directory, env=env,
                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
-    expect("no terminal", "answers", result.stdout.split(), ["8", "6", "7", "6", "50"])
+    expect("no terminal", "answers", result.stdout.split(), ["8", "6", "7", "1", "50"])
 
 
 def main():
@@ -184,10 +247,7 @@ def main():
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)
-    for f in failures:
-        print("FAIL", f)
-    print("%d failure(s)" % len(failures))
-    return 1 if failures else 0
+    return report(failures)
 
 
 if __name__ == "__main__":

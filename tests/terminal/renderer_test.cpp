@@ -10,31 +10,56 @@
 namespace host {
 namespace {
 
+TerminalCaps Caps(int colors, BrightColors bright = BrightColors::kCodes) {
+  TerminalCaps caps;
+  caps.colors = colors;
+  caps.bright = bright;
+  return caps;
+}
+
 struct PenCase {
   const char* name;
   uint8_t attr;
   bool bright;
-  int colors;
+  TerminalCaps caps;
   Pen want;
 };
 
 TEST(PenFor, MapsAttributesToTerminalColours) {
+  TerminalCaps plain = Caps(0);
+  plain.cursorAddress = false;
+  TerminalCaps noRenditions = Caps(0);
+  noRenditions.bold = noRenditions.reverse = noRenditions.blink = false;
   const PenCase cases[] = {
-      {"default grey on black is the terminal's own", 0x07, false, 256, {-1, -1, false, false}},
-      {"blue and red swap places", 0x14, false, 256, {1, 4, false, false}},
-      {"bright yellow on blue", 0x1E, false, 256, {11, 4, false, false}},
-      {"black on black is still black", 0x00, false, 256, {0, 0, false, false}},
-      {"bit 7 blinks", 0x9F, false, 256, {15, 4, false, true}},
-      {"bit 7 brightens the background", 0x9F, true, 256, {15, 12, false, false}},
-      {"blinking default colours", 0x87, false, 256, {-1, -1, false, true}},
-      {"bright default background", 0x87, true, 256, {7, 8, false, false}},
-      {"eight colours: bright foreground is bold", 0x1E, false, 8, {3, 4, true, false}},
-      {"eight colours: no bright background", 0x9F, true, 8, {7, 4, true, false}},
-      {"no colours at all", 0x1E, false, 0, {-1, -1, false, false}},
+      {"default grey on black is the terminal's own", 0x07, false, Caps(256), {-1, -1, false, false}},
+      {"blue and red swap places", 0x14, false, Caps(256), {1, 4, false, false}},
+      {"bright yellow on blue", 0x1E, false, Caps(256), {11, 4, false, false}},
+      {"black on black is still black", 0x00, false, Caps(256), {0, 0, false, false}},
+      {"bit 7 blinks", 0x9F, false, Caps(256), {15, 4, false, true}},
+      {"bit 7 brightens the background", 0x9F, true, Caps(256), {15, 12, false, false}},
+      {"blinking default colours", 0x87, false, Caps(256), {-1, -1, false, true}},
+      {"bright default background", 0x87, true, Caps(256), {7, 8, false, false}},
+      // Eight colours in the entry, sixteen on the screen (xterm, screen).
+      {"xterm's eight: bright text", 0x1E, false, Caps(8), {11, 4, false, false}},
+      {"xterm's eight: bright background", 0x9F, true, Caps(8), {15, 12, false, false}},
+      // The Linux console: bright text, a bright background only as blink.
+      {"console: bright text", 0x1E, false, Caps(8, BrightColors::kMixed), {11, 4, false, false}},
+      {"console: bright background", 0x9F, true, Caps(8, BrightColors::kMixed), {15, 4, false, true}},
+      // Truly eight colours: bold text, dark backgrounds.
+      {"eight only: bright text is bold", 0x1E, false, Caps(8, BrightColors::kBold), {3, 4, true, false}},
+      {"eight only: no bright background", 0x9F, true, Caps(8, BrightColors::kBold), {7, 4, true, false}},
+      // No colours at all (vt100): a light background is reverse video.
+      {"no colours: a grey bar is reverse", 0x70, false, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: cyan bar, blue text", 0x31, false, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: bright text is bold", 0x1E, false, Caps(0), {-1, -1, true, false}},
+      {"no colours: a bright bar under dark text", 0x80, true, Caps(0), {-1, -1, false, false, true}},
+      {"no colours: blink", 0xF0, false, Caps(0), {-1, -1, false, true, true}},
+      {"no colours, no renditions", 0x70, false, noRenditions, {-1, -1, false, false}},
+      {"plain text", 0xF9, false, plain, {-1, -1, false, false}},
   };
   for (const PenCase& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(PenFor(c.attr, c.bright, c.colors), c.want);
+    EXPECT_EQ(PenFor(c.attr, c.bright, c.caps), c.want);
   }
 }
 
@@ -46,6 +71,7 @@ const Terminal kTerminals[] = {
     {"xterm (bce, ech)", XtermCaps()},
     {"tmux (no bce)", TmuxCaps()},
     {"eight colours", EightColorCaps()},
+    {"no colours", MonochromeCaps()},
 };
 
 class EachTerminal : public ::testing::TestWithParam<Terminal> {};
@@ -212,7 +238,7 @@ TEST(Renderer, RandomCallsStayMirrored) {
   std::mt19937 random(20240611);
   auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random); };
   for (int round = 0; round < 60; ++round) {
-    const Terminal& t = kTerminals[pick(0, 2)];
+    const Terminal& t = kTerminals[pick(0, 3)];
     const int cols = pick(1, 30), rows = pick(1, 12);
     const int termCols = pick(0, 2) == 0 ? cols : pick(1, 30);
     const int termRows = pick(0, 2) == 0 ? rows : pick(1, 12);
@@ -250,6 +276,57 @@ TEST(Renderer, RandomCallsStayMirrored) {
       if (HasFailure()) return;
     }
   }
+}
+
+}  // namespace
+}  // namespace host
+
+namespace host {
+namespace {
+
+TEST(Renderer, IntensityDrawsOnlyTheCellsWithBit7) {
+  Rig rig(20, 3, XtermCaps(), 20, 3);
+  rig.Write(0, 0, "ab", 0x9F);
+  rig.Write(0, 2, "cd", 0x1F);
+  rig.Send();
+  rig.view.Feed("\x1b[2;1Hsay line\x1b[1;3HZ");  // another program's text
+  rig.renderer.Forget();
+  rig.SetBright(true);
+  rig.Send();
+  EXPECT_EQ(rig.view.At(1, 0).chars[0], U's');
+  EXPECT_EQ(rig.view.At(0, 2).chars[0], U'Z');
+  EXPECT_EQ(VTermView::ColorIndex(rig.view.At(0, 0).bg, false), 12);
+}
+
+// The terminal of TERM=dumb: text and newlines, in the order written.
+TEST(Renderer, PlainTextWithoutCursorAddressing) {
+  TerminalCaps caps;
+  caps.colors = 0;
+  caps.cursorAddress = false;
+  caps.eatNewline = false;  // dumb: am without xenl
+  caps.bold = caps.reverse = caps.blink = false;
+  ScreenModel model(10, 3);
+  Renderer renderer(model, caps, 10, 3);
+  auto write = [&](int row, int col, const std::string& text, uint8_t attr) {
+    model.Write(row, col, reinterpret_cast<const uint8_t*>(text.data()),
+                static_cast<int>(text.size()), attr);
+    renderer.DrawCells(row, col, static_cast<int>(text.size()));
+  };
+  write(0, 0, "one", 0x1E);
+  model.SetCursor(1, 0);
+  renderer.PlaceCursor();
+  write(1, 0, "0123456789", 0x9F);  // the terminal wraps by itself
+  write(2, 0, "x", 0x07);
+  model.ScrollUp(Rect{0, 0, 2, 9}, 1, Cell{});  // a line feed on the bottom row
+  renderer.Scrolled(Rect{0, 0, 2, 9}, 1, Cell{});
+  model.SetCursor(2, 2);
+  renderer.PlaceCursor();
+  write(2, 2, "y", 0x07);
+  renderer.IntensityChanged();
+  renderer.Scrolled(Rect{0, 0, 2, 9}, 3, Cell{});  // a clear
+  model.SetCursor(0, 0);
+  renderer.PlaceCursor();
+  EXPECT_EQ(renderer.Finish(), "one\n0123456789x\n  y\n");
 }
 
 }  // namespace

@@ -32,6 +32,11 @@ inline TerminalCaps EightColorCaps() {
   caps.colors = 8;
   return caps;
 }
+inline TerminalCaps MonochromeCaps() {  // vt100: bold, blink, reverse
+  TerminalCaps caps = TmuxCaps();
+  caps.colors = 0;
+  return caps;
+}
 inline TerminalCaps WrapAtOnceCaps(bool marginSwitch) {  // am without xenl
   TerminalCaps caps = TmuxCaps();
   caps.eatNewline = false;
@@ -40,9 +45,9 @@ inline TerminalCaps WrapAtOnceCaps(bool marginSwitch) {  // am without xenl
 }
 
 struct VTermView {
-  VTermView(int cols, int rows) {
+  VTermView(int cols, int rows, bool utf8 = true) {
     vt = vterm_new(rows, cols);
-    vterm_set_utf8(vt, 1);
+    vterm_set_utf8(vt, utf8 ? 1 : 0);
     screen = vterm_obtain_screen(vt);
     vterm_screen_reset(screen, 1);
     state = vterm_obtain_state(vt);
@@ -90,7 +95,7 @@ class Rig {
   }
   void SetBright(bool on) {
     model.SetBrightBackground(on);
-    renderer.RedrawAll();
+    renderer.IntensityChanged();
   }
   // Ends a call: the cursor goes home and the bytes reach the terminal.
   std::string Send(bool placeCursor = true) {
@@ -118,11 +123,14 @@ class Rig {
         const VTermScreenCell got = view.At(r, c);
         const char32_t glyph = Cp866Glyph(want.ch);
         const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
-        const Pen pen = PenFor(want.attr, model.BrightBackground(), caps_.colors);
+        const Pen pen = PenFor(want.attr, model.BrightBackground(), caps_);
+        // Bold and blink do not show on a blank.
+        const bool blank = glyph == U' ';
         const bool same = shown == glyph && VTermView::ColorIndex(got.fg, true) == pen.fg &&
                           VTermView::ColorIndex(got.bg, false) == pen.bg &&
-                          static_cast<bool>(got.attrs.blink) == pen.blink &&
-                          static_cast<bool>(got.attrs.bold) == pen.bold;
+                          (blank || static_cast<bool>(got.attrs.blink) == pen.blink) &&
+                          (blank || static_cast<bool>(got.attrs.bold) == pen.bold) &&
+                          static_cast<bool>(got.attrs.reverse) == pen.reverse;
         if (!same) {
           ++mismatches;
           ADD_FAILURE() << "cell " << r << "," << c << ": want U+" << std::hex

@@ -1,3 +1,4 @@
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -168,3 +169,11 @@ TEST(CallFrameInput, NullArrayAndNullResultRecordDoNotCrash) {
 }
 
 }  // namespace
+
+// The harness itself: a misspelt name fails that case, it never calls
+// outside the table.
+TEST(Harness, MisspeltFunctionNameFailsTheCase) {
+  EXPECT_NONFATAL_FAILURE(test::Call("CrtWirte", {std::string("x")}), "no function named CrtWirte");
+  EXPECT_NONFATAL_FAILURE(test::CallByPosition(0, {}), "no function at position 0");
+  EXPECT_NONFATAL_FAILURE(test::CallByPosition(tl::kFunctionCount + 1, {}), "no function at position");
+}

@@ -134,7 +134,9 @@ TEST_F(Console, AttributeArithmetic) {
       {"CrtSetAttr", 7, "30", "30"},          {"CrtSetAttr", 7, "300", "44"},
       {"CrtSetAttr", 7, "word", "0"},         {"CrtTextColor", 0x9F, "14", "30"},
       {"CrtTextColor", 0x1F, "30", "158"},    {"CrtTextColor", 0x1F, "255", "159"},
-      {"CrtTextColor", 0x1F, "blue", "16"},   {"CrtTextBackground", 0x0E, "12", "78"},
+      {"CrtTextColor", 0x1F, "blue", "16"},   {"CrtTextColor", 0x9F, "15", "31"},
+      {"CrtTextColor", 0x1F, "16", "144"},    {"CrtTextColor", 0x1F, "31", "159"},
+      {"CrtTextBackground", 0x0E, "12", "78"},
       {"CrtTextBackground", 0x8E, "1", "158"}, {"CrtTextBackground", 0xFF, "0", "143"},
   };
   for (const AttrCase& c : cases) {

@@ -3,6 +3,8 @@
 // omitted argument as a null pointer.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -35,6 +37,12 @@ using Arg = std::optional<std::string>;
 inline RexxCall CallByPosition(std::size_t position, const std::vector<Arg>& args) {
   RexxCall call;
   std::memset(call.buffer, '\x5C', 256);
+  if (position < 1 || position > tl::kFunctionCount) {
+    // A misspelt name fails its case; the other cases still run.
+    ADD_FAILURE() << "no function at position " << position;
+    call.answer = ~ULONG{0};
+    return call;
+  }
   std::vector<std::string> storage;
   storage.reserve(args.size());
   std::vector<RXSTRING> argv;
@@ -57,7 +65,14 @@ inline std::size_t PositionOf(const char* name) {
 }
 
 inline RexxCall Call(const char* name, const std::vector<Arg>& args = {}) {
-  return CallByPosition(PositionOf(name), args);
+  const std::size_t position = PositionOf(name);
+  if (position == 0) {
+    ADD_FAILURE() << "no function named " << name;
+    RexxCall call;
+    call.answer = ~ULONG{0};
+    return call;
+  }
+  return CallByPosition(position, args);
 }
 
 }  // namespace test

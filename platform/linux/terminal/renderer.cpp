@@ -4,8 +4,6 @@
 #include <charconv>
 #include <utility>
 
-#include "platform/linux/terminal/cp866.h"
-
 namespace host {
 
 namespace {
@@ -25,30 +23,54 @@ void AddParam(std::string& params, int code) {
 int FgCode(int fg) { return fg < 0 ? 39 : fg < 8 ? 30 + fg : 90 + fg - 8; }
 int BgCode(int bg) { return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8; }
 
+// How light a CGA colour looks, for terminals that have none: the
+// lighter of text and background is drawn as the terminal's text.
+int Lightness(int cga) {
+  return 30 * (cga >> 2 & 1) + 59 * (cga >> 1 & 1) + 11 * (cga & 1) + 40 * (cga >> 3 & 1);
+}
+
 }  // namespace
 
-Pen PenFor(uint8_t attr, bool brightBackground, int colors) {
+Pen PenFor(uint8_t attr, bool brightBackground, const TerminalCaps& caps) {
   Pen pen;
+  if (!caps.cursorAddress) return pen;  // plain text
   const bool bit7 = (attr & 0x80) != 0;
-  pen.blink = bit7 && !brightBackground;
   const bool brightBg = bit7 && brightBackground;
+  pen.blink = bit7 && !brightBackground && (caps.colors >= 8 || caps.blink);
   // 0x07 is the screen's default: the user's own terminal colours.
-  if (((attr & 0x7F) == 0x07 && !brightBg) || colors < 8) return pen;
-  int fg = AnsiColor(attr & 7) + (attr & 8);
-  int bg = AnsiColor((attr >> 4) & 7) + (brightBg ? 8 : 0);
-  if (colors < 16) {
-    pen.bold = fg >= 8;
-    fg &= 7;
-    bg &= 7;
+  if ((attr & 0x7F) == 0x07 && !brightBg) return pen;
+  const int fg = attr & 0x0F;
+  const int bg = (attr >> 4 & 7) + (brightBg ? 8 : 0);
+  if (caps.colors < 8) {
+    pen.reverse = caps.reverse && Lightness(bg) > Lightness(fg);
+    pen.bold = caps.bold && fg >= 8;
+    return pen;
   }
-  pen.fg = fg;
-  pen.bg = bg;
+  pen.fg = AnsiColor(fg & 7) + (fg & 8);
+  pen.bg = AnsiColor(bg & 7) + (bg & 8);
+  if (caps.colors < 16) {
+    if (pen.fg >= 8 && caps.bright == BrightColors::kBold) {
+      pen.bold = true;
+      pen.fg -= 8;
+    }
+    if (pen.bg >= 8 && caps.bright != BrightColors::kCodes) {
+      pen.blink = caps.bright == BrightColors::kMixed;
+      pen.bg -= 8;
+    }
+  }
   return pen;
 }
 
 Renderer::Renderer(const ScreenModel& model, const TerminalCaps& caps, int termCols, int termRows)
-    : model_(model), caps_(caps), termCols_(std::max(termCols, 1)),
-      termRows_(std::max(termRows, 1)) {}
+    : model_(model), caps_(caps),
+      glyphs_(std::make_unique<GlyphTable>(caps.codeset, caps.acsChars)),
+      termCols_(std::max(termCols, 1)), termRows_(std::max(termRows, 1)) {}
+
+void Renderer::SetCaps(const TerminalCaps& caps) {
+  if (caps.codeset != caps_.codeset || caps.acsChars != caps_.acsChars)
+    glyphs_ = std::make_unique<GlyphTable>(caps.codeset, caps.acsChars);
+  caps_ = caps;
+}
 
 void Renderer::SetTerminalSize(int cols, int rows) {
   cols = std::max(cols, 1);
@@ -77,6 +99,7 @@ int RelativeLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
 
 void Renderer::MoveTo(int row, int col) {
   if (cursorKnown_ && !pendingWrap_ && row == row_ && col == col_) return;
+  if (Plain()) return MovePlain(row, col);
 
   // Candidates are weighed by length first; only the shortest is written.
   enum class Move { Absolute, Return, Newline, Back, Left, Right, Up, Down };
@@ -137,18 +160,49 @@ void Renderer::MoveTo(int row, int col) {
   col_ = col;
 }
 
+// Forward and down only, by the text that is there and newlines; a move up
+// starts a new line.
+void Renderer::MovePlain(int row, int col) {
+  if (!cursorKnown_) {  // where the terminal is, the text goes on
+    cursorKnown_ = true;
+    row_ = row;
+    col_ = col;
+    return;
+  }
+  const std::string newline = caps_.newlineReturns ? "\n" : "\r\n";
+  if (pendingWrap_ && row == row_) {
+    out_ += '\r';
+    col_ = 0;
+  } else if (pendingWrap_ || row != row_) {
+    out_ += newline;
+    for (int r = row_ + 1; r < row; ++r) out_ += newline;
+    row_ = row;
+    col_ = 0;
+  } else if (col < col_) {
+    out_ += '\r';
+    col_ = 0;
+  }
+  pendingWrap_ = false;
+  while (col_ < col) PutCell(row, col_, model_.At(row, col_));
+}
+
 void Renderer::SetPen(const Pen& pen) {
   if (penKnown_ && pen == pen_) return;
+  if (Plain()) return;
   std::string all;
   if (pen.bold) AddParam(all, 1);
   if (pen.blink) AddParam(all, 5);
+  if (pen.reverse) AddParam(all, 7);
   if (pen.fg >= 0) AddParam(all, FgCode(pen.fg));
   if (pen.bg >= 0) AddParam(all, BgCode(pen.bg));
   std::string best = all.empty() ? "\x1b[m" : "\x1b[0;" + all + "m";
-  if (penKnown_) {
+  // Terminals without colours may be older than the codes that turn one
+  // rendition off (22, 25, 27).
+  if (penKnown_ && caps_.colors >= 8) {
     std::string changed;
     if (pen.bold != pen_.bold) AddParam(changed, pen.bold ? 1 : 22);
     if (pen.blink != pen_.blink) AddParam(changed, pen.blink ? 5 : 25);
+    if (pen.reverse != pen_.reverse) AddParam(changed, pen.reverse ? 7 : 27);
     if (pen.fg != pen_.fg) AddParam(changed, FgCode(pen.fg));
     if (pen.bg != pen_.bg) AddParam(changed, BgCode(pen.bg));
     if (changed.size() + 3 < best.size()) best = "\x1b[" + changed + "m";
@@ -158,18 +212,31 @@ void Renderer::SetPen(const Pen& pen) {
   penKnown_ = true;
 }
 
+void Renderer::SetLineDrawing(bool on) {
+  if (lineDrawingKnown_ && on == lineDrawing_) return;
+  if (on && !lineDrawingEnabled_) {
+    out_ += caps_.enableAcs;
+    lineDrawingEnabled_ = true;
+  }
+  out_ += on ? caps_.enterAcs : caps_.exitAcs;
+  lineDrawing_ = on;
+  lineDrawingKnown_ = true;
+}
+
 void Renderer::PutCell(int row, int col, Cell cell) {
   const bool lastCol = col == termCols_ - 1;
   bool holdMargin = false;
-  if (lastCol && caps_.autoMargin && !caps_.eatNewline && row == termRows_ - 1) {
+  if (lastCol && caps_.autoMargin && !caps_.eatNewline && row == termRows_ - 1 && !Plain()) {
     // Here the terminal would wrap at once and scroll the whole screen.
     if (!caps_.autoMarginSwitch) return;
     holdMargin = true;
   }
   MoveTo(row, col);
-  SetPen(PenFor(cell.attr, model_.BrightBackground(), caps_.colors));
+  SetPen(PenOf(cell.attr));
+  const Glyph& glyph = glyphs_->For(cell.ch);
+  if (glyph.lineDrawing || !lineDrawingKnown_ || lineDrawing_) SetLineDrawing(glyph.lineDrawing);
   if (holdMargin) out_ += "\x1b[?7l";
-  AppendUtf8(out_, Cp866Glyph(cell.ch));
+  out_ += glyph.bytes;
   if (holdMargin) out_ += "\x1b[?7h";
   if (!lastCol) {
     col_ = col + 1;
@@ -184,14 +251,14 @@ void Renderer::PutCell(int row, int col, Cell cell) {
 }
 
 bool Renderer::Erasable(Cell cell) const {
-  return IsBlank(cell) &&
-         (caps_.backColorErase ||
-          PenFor(cell.attr, model_.BrightBackground(), caps_.colors).bg < 0);
+  if (!IsBlank(cell) || Plain()) return false;
+  const Pen pen = PenOf(cell.attr);
+  return !pen.reverse && (caps_.backColorErase || pen.bg < 0);
 }
 
 void Renderer::EraseRun(int row, int c0, int c1, uint8_t attr) {
   MoveTo(row, c0);
-  SetPen(PenFor(attr, model_.BrightBackground(), caps_.colors));
+  SetPen(PenOf(attr));
   if (c1 == termCols_ - 1) {
     out_ += "\x1b[K";
   } else {
@@ -239,9 +306,19 @@ void Renderer::DrawRect(const Rect& rect) {
   for (int r = rect.top; r <= bottom; ++r) DrawRow(r, rect.left, right);
 }
 
-void Renderer::RedrawAll() { DrawRect(Rect{0, 0, model_.Rows() - 1, model_.Cols() - 1}); }
+void Renderer::RedrawAll() {
+  if (!Plain()) DrawRect(Rect{0, 0, model_.Rows() - 1, model_.Cols() - 1});
+}
+
+void Renderer::IntensityChanged() {
+  if (Plain()) return;
+  for (int r = 0; r < VisibleRows(); ++r)
+    for (int c = 0; c < VisibleCols(); ++c)
+      if (const Cell cell = model_.At(r, c); cell.attr & 0x80) PutCell(r, c, cell);
+}
 
 void Renderer::ClearTerminal() {
+  if (Plain()) return;
   SetPen(Pen{});
   out_ += "\x1b[2J";
 }
@@ -250,11 +327,16 @@ void Renderer::Scrolled(const Rect& rect, int lines, Cell fill) {
   if (lines <= 0) return;
   const bool wholeModel = rect.top == 0 && rect.left == 0 && rect.bottom == model_.Rows() - 1 &&
                           rect.right == model_.Cols() - 1;
+  if (Plain()) {
+    // The text already sent scrolls up with the newlines to come.
+    if (wholeModel && lines < rect.Height()) row_ -= lines;
+    return;
+  }
   if (lines >= rect.Height()) {
     const bool wholeTerminal = rect.top == 0 && rect.left == 0 && rect.bottom >= termRows_ - 1 &&
                                rect.right >= termCols_ - 1;
     if (wholeTerminal && Erasable(fill)) {
-      SetPen(PenFor(fill.attr, model_.BrightBackground(), caps_.colors));
+      SetPen(PenOf(fill.attr));
       out_ += "\x1b[2J";
       return;
     }
@@ -278,7 +360,7 @@ bool Renderer::ScrollTerminal(int lines, Cell fill) {
   MoveTo(visibleRows - 1, 0);
   // Where the terminal erases in the background colour, the lines that come
   // in are already right.
-  if (caps_.backColorErase) SetPen(PenFor(fill.attr, model_.BrightBackground(), caps_.colors));
+  if (caps_.backColorErase) SetPen(PenOf(fill.attr));
   out_.append(static_cast<size_t>(n), '\n');
   if (region) {
     out_ += "\x1b[r";
@@ -292,6 +374,7 @@ bool Renderer::ScrollTerminal(int lines, Cell fill) {
 void Renderer::Bell() { out_ += '\a'; }
 
 void Renderer::RequestSize(int cols, int rows) {
+  if (Plain()) return;
   out_ += "\x1b[8;";
   AppendNumber(rows);
   out_ += ';';
@@ -308,6 +391,10 @@ void Renderer::Forget() {
   cursorKnown_ = false;
   pendingWrap_ = false;
   penKnown_ = false;
+  if (!glyphs_->Utf8()) {  // another program may have left its own set in use
+    lineDrawingKnown_ = false;
+    lineDrawingEnabled_ = false;
+  }
 }
 
 void Renderer::CursorIs(int row, int col) {
@@ -318,6 +405,7 @@ void Renderer::CursorIs(int row, int col) {
 }
 
 std::string Renderer::Finish() {
+  if (lineDrawingKnown_ && lineDrawing_) SetLineDrawing(false);
   if (penKnown_ && !(pen_ == Pen{})) SetPen(Pen{});
   return std::exchange(out_, std::string());
 }

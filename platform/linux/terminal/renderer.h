@@ -3,12 +3,18 @@
 // than the change needs. It only produces bytes; the caller writes them.
 //
 // The terminal shows the model's upper-left part that fits on it. After
-// Finish() the terminal's pen is its default one.
+// Finish() the terminal's pen and character set are its default ones.
+//
+// A terminal without cursor addressing gets the text in order and nothing
+// else: moves forward and down become the cells between and newlines, what
+// would need a move up or a redraw is left out.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+#include "platform/linux/terminal/glyphs.h"
 #include "platform/linux/terminal/screen_model.h"
 #include "platform/linux/terminal/terminal_caps.h"
 
@@ -18,18 +24,19 @@ namespace host {
 // the bright ones) or -1 for the terminal's default.
 struct Pen {
   int fg = -1, bg = -1;
-  bool bold = false, blink = false;
+  bool bold = false, blink = false, reverse = false;
   bool operator==(const Pen&) const = default;
 };
 
-// How the terminal draws a cell attribute, given the meaning of bit 7.
-Pen PenFor(uint8_t attr, bool brightBackground, int colors);
+// How the terminal draws a cell attribute, given the meaning of bit 7: the
+// colours wherever it can show them, else the closest visible form.
+Pen PenFor(uint8_t attr, bool brightBackground, const TerminalCaps& caps);
 
 class Renderer {
  public:
   Renderer(const ScreenModel& model, const TerminalCaps& caps, int termCols, int termRows);
 
-  void SetCaps(const TerminalCaps& caps) { caps_ = caps; }
+  void SetCaps(const TerminalCaps& caps);
   void SetTerminalSize(int cols, int rows);
   int TerminalCols() const { return termCols_; }
   int TerminalRows() const { return termRows_; }
@@ -40,8 +47,10 @@ class Renderer {
   void DrawRect(const Rect& rect);
   // The model's rectangle has moved up by `lines`, freed lines in `fill`.
   void Scrolled(const Rect& rect, int lines, Cell fill);
-  // Draws the whole screen again (the meaning of bit 7 changed).
+  // Draws the whole screen again.
   void RedrawAll();
+  // The meaning of bit 7 changed: draws the cells that have it, no others.
+  void IntensityChanged();
   // Blanks the whole terminal in its default colours (a new mode).
   void ClearTerminal();
   void Bell();
@@ -62,8 +71,12 @@ class Renderer {
  private:
   int VisibleRows() const;
   int VisibleCols() const;
+  bool Plain() const { return !caps_.cursorAddress; }
   void MoveTo(int row, int col);
+  void MovePlain(int row, int col);
   void SetPen(const Pen& pen);
+  void SetLineDrawing(bool on);
+  Pen PenOf(uint8_t attr) const { return PenFor(attr, model_.BrightBackground(), caps_); }
   void PutCell(int row, int col, Cell cell);
   // Draws [c0, c1] of a visible row, erasing a blank tail where cheaper.
   void DrawRow(int row, int c0, int c1);
@@ -74,6 +87,7 @@ class Renderer {
 
   const ScreenModel& model_;
   TerminalCaps caps_;
+  std::unique_ptr<GlyphTable> glyphs_;
   int termCols_, termRows_;
   std::string out_;
 
@@ -83,6 +97,9 @@ class Renderer {
   int row_ = 0, col_ = 0;
   bool penKnown_ = true;  // terminals start in their default colours
   Pen pen_;
+  bool lineDrawingKnown_ = true;  // ...and their normal character set
+  bool lineDrawing_ = false;
+  bool lineDrawingEnabled_ = false;  // enacs sent
 };
 
 }  // namespace host

@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/linux/process/write_all.h"
+#include "platform/linux/terminal/glyphs.h"
 #include "platform/linux/terminal/held_signals.h"
 #include "platform/linux/terminal/terminfo.h"
 
@@ -28,6 +29,7 @@ Terminal::Terminal() {
   ioFd_ = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
   const char* name = std::getenv("TERM");
   if (auto caps = LoadTerminfo(name ? name : "")) caps_ = *caps;
+  caps_.codeset = LocaleCodeset();
   ReadOutputModes();
 }
 

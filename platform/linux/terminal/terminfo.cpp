@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <iterator>
+#include <string>
 #include <vector>
 
 namespace host {
@@ -21,6 +22,15 @@ constexpr int kChangeScrollRegion = 3;  // csr
 constexpr int kEraseChars = 37;         // ech
 constexpr int kEnterAmMode = 151;       // smam
 constexpr int kExitAmMode = 152;        // rmam
+constexpr int kCursorAddress = 10;      // cup
+constexpr int kEnterAcs = 25;           // smacs
+constexpr int kEnterBlink = 26;         // blink
+constexpr int kEnterBold = 27;          // bold
+constexpr int kEnterReverse = 34;       // rev
+constexpr int kExitAcs = 38;            // rmacs
+constexpr int kAcsChars = 146;          // acsc
+constexpr int kEnableAcs = 155;         // enacs
+constexpr int kUser7 = 294;             // u7, the cursor position request
 
 constexpr uint16_t kMagic16 = 0432;
 constexpr uint16_t kMagic32 = 01036;
@@ -43,6 +53,48 @@ class Reader {
  private:
   std::string_view data_;
 };
+
+// A string capability without its padding ("$<5>"): the tty needs none.
+std::string WithoutPadding(std::string_view value) {
+  std::string out;
+  for (size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '$' && i + 1 < value.size() && value[i + 1] == '<') {
+      const size_t end = value.find('>', i);
+      if (end != std::string_view::npos) {
+        i = end;
+        continue;
+      }
+    }
+    out += value[i];
+  }
+  return out;
+}
+
+// Entries of eight colours whose terminals show sixteen all the same: their
+// manuals and control sequence lists name SGR 90-97 and 100-107 (xterm's
+// "aixterm colors", rxvt, mlterm, st, GNU screen, tmux, PuTTY, konsole,
+// VTE). The Linux console takes 90-97 but draws 100-107 dark
+// (console_codes(4)).
+BrightColors BrightFor(std::string_view names) {
+  static constexpr std::string_view kFamilies[] = {
+      "xterm", "rxvt", "mlterm", "st", "stterm", "screen", "tmux", "putty", "konsole",
+      "gnome", "vte", "kitty", "alacritty", "foot", "eterm", "iterm", "mintty", "wezterm"};
+  // Aliases are separated by '|'; the last field describes the entry.
+  bool console = false;
+  while (!names.empty()) {
+    const size_t bar = names.find('|');
+    if (bar == std::string_view::npos) break;
+    std::string name(names.substr(0, bar));
+    names.remove_prefix(bar + 1);
+    for (char& c : name) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c);
+    // screen.xterm-256color, xterm-16color: the family is the first word.
+    const std::string_view family = std::string_view(name).substr(0, name.find_first_of("-."));
+    for (std::string_view known : kFamilies)
+      if (family == known) return BrightColors::kCodes;
+    if (family == "linux") console = true;
+  }
+  return console ? BrightColors::kMixed : BrightColors::kBold;
+}
 
 }  // namespace
 
@@ -74,6 +126,15 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view entry) {
     const int offset = in.Short(strings + 2 * i);
     return offset >= 0 && offset < tableSize;
   };
+  auto text = [&](int i) -> std::string {
+    if (!present(i)) return {};
+    const int offset = in.Short(strings + 2 * i);
+    const std::string_view rest =
+        entry.substr(table + offset, static_cast<size_t>(tableSize - offset));
+    const size_t end = rest.find('\0');
+    if (end == std::string_view::npos) return {};
+    return WithoutPadding(rest.substr(0, end));
+  };
 
   TerminalCaps caps;
   caps.autoMargin = flag(kAutoRightMargin);
@@ -83,6 +144,17 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view entry) {
   caps.scrollRegion = present(kChangeScrollRegion);
   caps.eraseChars = present(kEraseChars);
   caps.autoMarginSwitch = present(kEnterAmMode) && present(kExitAmMode);
+  caps.cursorAddress = present(kCursorAddress);
+  caps.cursorReport = present(kUser7);
+  caps.bold = present(kEnterBold);
+  caps.reverse = present(kEnterReverse);
+  caps.blink = present(kEnterBlink);
+  caps.bright = BrightFor(entry.substr(12, static_cast<size_t>(namesSize)));
+  caps.acsChars = text(kAcsChars);
+  caps.enableAcs = text(kEnableAcs);
+  caps.enterAcs = text(kEnterAcs);
+  caps.exitAcs = text(kExitAcs);
+  if (caps.enterAcs.empty() || caps.exitAcs.empty()) caps.acsChars.clear();
   return caps;
 }
 

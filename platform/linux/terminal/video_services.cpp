@@ -1,5 +1,7 @@
 // The video services on the controlling terminal: every call changes the
 // screen model first, then the renderer mirrors the change in one write.
+#include <time.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -92,6 +94,19 @@ void CopyAnswer(Record* into, const Record& answer) {
                 length - sizeof(into->cb));
 }
 
+// Waits until the terminal is `cols` x `rows`; false after the bound.
+bool AwaitSize(const Terminal& terminal, int cols, int rows) {
+  constexpr int kStepMs = 10, kBoundMs = 500;
+  for (int waited = 0; waited <= kBoundMs; waited += kStepMs) {
+    int c, r;
+    if (!terminal.Size(c, r)) return false;
+    if (c == std::min(cols, 255) && r == std::min(rows, 255)) return true;
+    const timespec step{0, kStepMs * 1000000L};
+    nanosleep(&step, nullptr);
+  }
+  return false;
+}
+
 // The teletype's line feed: down a row, or the whole screen up at the bottom.
 void LineFeed(Screen& s, int& row) {
   if (row + 1 < s.model.Rows()) {
@@ -140,12 +155,24 @@ uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
   s.hres = mode->hres;
   s.vres = mode->vres;
   s.model.Resize(mode->col, mode->row);
-  // A new mode starts on a blank screen.
+  // A new mode starts on a blank screen, the cursor at home.
   s.model.ScrollUp(host::WholeScreen(s.model), s.model.Rows(), Cell{});
+  s.model.SetCursor(0, 0);
+  s.cursorInDoubt = false;
   s.renderer.ClearTerminal();
-  if (s.renderer.TerminalCols() != mode->col || s.renderer.TerminalRows() != mode->row)
-    s.renderer.RequestSize(mode->col, mode->row);
+  const bool resize = s.terminal.Present() && (s.renderer.TerminalCols() != mode->col ||
+                                               s.renderer.TerminalRows() != mode->row);
+  if (resize) s.renderer.RequestSize(mode->col, mode->row);
   End(s, true);
+  // A terminal that carries out the request may drop what comes before it
+  // has taken the new size: wait for it, with a bound for those that ignore
+  // the request, and start from a blank screen once it has.
+  if (resize && s.terminal.Caps().cursorAddress &&
+      host::AwaitSize(s.terminal, mode->col, mode->row)) {
+    s.renderer.SetTerminalSize(mode->col, mode->row);
+    s.renderer.ClearTerminal();
+    End(s, true);
+  }
   return host::kOk;
 }
 
@@ -274,7 +301,7 @@ uint16_t VioSetState(void* state, uint16_t hvio) {
   const bool bright = intensity->fs == 1;
   if (bright != s.model.BrightBackground()) {
     s.model.SetBrightBackground(bright);
-    s.renderer.RedrawAll();  // the real screen changes at once
+    s.renderer.IntensityChanged();  // the real screen changes at once
   }
   End(s, true);
   return host::kOk;
