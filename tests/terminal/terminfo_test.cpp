@@ -29,6 +29,7 @@ TEST(Terminfo, AgreesWithNcurses) {
     EXPECT_EQ(caps->eraseChars, HasString("ech"));
     EXPECT_EQ(caps->scrollRegion, HasString("csr"));
     EXPECT_EQ(caps->autoMarginSwitch, HasString("smam") && HasString("rmam"));
+    EXPECT_EQ(caps->reportsCursor, HasString("u7"));
     del_curterm(cur_term);
   }
 }

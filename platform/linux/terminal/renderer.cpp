@@ -76,7 +76,8 @@ int RelativeLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
 }  // namespace
 
 void Renderer::MoveTo(int row, int col) {
-  if (cursorKnown_ && !pendingWrap_ && row == row_ && col == col_) return;
+  const bool known = CursorKnown(), pendingWrap = known && pendingWrap_;
+  if (known && !pendingWrap && row == row_ && col == col_) return;
 
   // Candidates are weighed by length first; only the shortest is written.
   enum class Move { Absolute, Return, Newline, Back, Left, Right, Up, Down };
@@ -89,11 +90,11 @@ void Renderer::MoveTo(int row, int col) {
     }
   };
   const int newlineLength = caps_.newlineReturns ? 1 : 2;
-  if (pendingWrap_) {
+  if (pendingWrap) {
     // Only a return or an absolute move say where a pending wrap ends.
     if (col == 0 && row == row_) consider(Move::Return, 1);
     if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
-  } else if (cursorKnown_) {
+  } else if (known) {
     if (row == row_) {
       if (col == 0) consider(Move::Return, 1);
       if (col == col_ - 1) consider(Move::Back, 1);
@@ -131,21 +132,22 @@ void Renderer::MoveTo(int row, int col) {
     case Move::Up: relative(row_ - row, 'A'); break;
     case Move::Down: relative(row - row_, 'B'); break;
   }
-  cursorKnown_ = true;
+  cursorKnown_ = cursorSet_ = true;
   pendingWrap_ = false;
   row_ = row;
   col_ = col;
 }
 
 void Renderer::SetPen(const Pen& pen) {
-  if (penKnown_ && pen == pen_) return;
+  const bool known = PenKnown();
+  if (known && pen == pen_) return;
   std::string all;
   if (pen.bold) AddParam(all, 1);
   if (pen.blink) AddParam(all, 5);
   if (pen.fg >= 0) AddParam(all, FgCode(pen.fg));
   if (pen.bg >= 0) AddParam(all, BgCode(pen.bg));
   std::string best = all.empty() ? "\x1b[m" : "\x1b[0;" + all + "m";
-  if (penKnown_) {
+  if (known) {
     std::string changed;
     if (pen.bold != pen_.bold) AddParam(changed, pen.bold ? 1 : 22);
     if (pen.blink != pen_.blink) AddParam(changed, pen.blink ? 5 : 25);
@@ -155,7 +157,7 @@ void Renderer::SetPen(const Pen& pen) {
   }
   out_ += best;
   pen_ = pen;
-  penKnown_ = true;
+  penKnown_ = penSet_ = true;
 }
 
 void Renderer::PutCell(int row, int col, Cell cell) {
@@ -311,14 +313,15 @@ void Renderer::Forget() {
 }
 
 void Renderer::CursorIs(int row, int col) {
-  cursorKnown_ = true;
+  cursorKnown_ = cursorSet_ = true;
   pendingWrap_ = false;
   row_ = row;
   col_ = col;
 }
 
 std::string Renderer::Finish() {
-  if (penKnown_ && !(pen_ == Pen{})) SetPen(Pen{});
+  if (PenKnown() && !(pen_ == Pen{})) SetPen(Pen{});
+  doubt_ = cursorSet_ = penSet_ = false;
   return std::exchange(out_, std::string());
 }
 

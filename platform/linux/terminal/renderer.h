@@ -52,12 +52,19 @@ class Renderer {
 
   // Something else wrote to the terminal: cursor and pen are unknown.
   void Forget();
+  // Something else may have written since the last batch: this batch does
+  // not rely on what the terminal had before it, only on what it sets. A
+  // batch already begun has relied on it or doubted it already.
+  void Doubt() {
+    if (out_.empty()) doubt_ = true;
+  }
   // The terminal said where its cursor is.
   void CursorIs(int row, int col);
 
   // The bytes of this batch, the pen put back to the default; empties the
   // batch.
   std::string Finish();
+  bool Pending() const { return !out_.empty(); }
 
  private:
   int VisibleRows() const;
@@ -83,6 +90,10 @@ class Renderer {
   int row_ = 0, col_ = 0;
   bool penKnown_ = true;  // terminals start in their default colours
   Pen pen_;
+  // Doubt(): only what this batch set is known; the flags say what it set.
+  bool doubt_ = false, cursorSet_ = false, penSet_ = false;
+  bool CursorKnown() const { return cursorKnown_ && (!doubt_ || cursorSet_); }
+  bool PenKnown() const { return penKnown_ && (!doubt_ || penSet_); }
 };
 
 }  // namespace host

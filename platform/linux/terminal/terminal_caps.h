@@ -12,6 +12,7 @@ struct TerminalCaps {
   bool eraseChars = false;        // ECH erases n cells without moving
   bool scrollRegion = true;       // DECSTBM
   bool newlineReturns = true;     // the tty turns LF into CR LF (OPOST, ONLCR)
+  bool reportsCursor = false;     // answers where its cursor is (u7)
 };
 
 }  // namespace host

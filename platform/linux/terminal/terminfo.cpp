@@ -21,6 +21,7 @@ constexpr int kChangeScrollRegion = 3;  // csr
 constexpr int kEraseChars = 37;         // ech
 constexpr int kEnterAmMode = 151;       // smam
 constexpr int kExitAmMode = 152;        // rmam
+constexpr int kUser7 = 294;             // u7, the cursor position request
 
 constexpr uint16_t kMagic16 = 0432;
 constexpr uint16_t kMagic32 = 01036;
@@ -83,6 +84,7 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view entry) {
   caps.scrollRegion = present(kChangeScrollRegion);
   caps.eraseChars = present(kEraseChars);
   caps.autoMarginSwitch = present(kEnterAmMode) && present(kExitAmMode);
+  caps.reportsCursor = present(kUser7);
   return caps;
 }
 
