@@ -163,9 +163,11 @@ CursorQuery AskCursorPosition(int fd, int waitMs) {
 }
 
 bool TakeLateReport(int fd) {
-  if (!InputWaiting(fd) || tcgetpgrp(fd) != getpgrp()) return false;
+  if (tcgetpgrp(fd) != getpgrp()) return false;
+  // Without line editing: a report is a line not yet ended, which the
+  // count of waiting input leaves out until then.
   QuietTerminal terminal(fd);
-  if (!terminal.Quiet()) return false;
+  if (!terminal.Quiet() || !InputWaiting(fd)) return false;
   terminal.Read(0);
   return terminal.parser.Complete();
 }

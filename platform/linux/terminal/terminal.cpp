@@ -196,8 +196,6 @@ bool Terminal::TakeLateAnswer() {
     lateUntilMs_ = 0;
     return false;
   }
-  int waiting = 0;
-  if (ioctl(fd_, FIONREAD, &waiting) != 0 || waiting == 0) return false;
   if (!Lock()) return false;
   const bool taken = TakeLateReport(fd_);
   flock(fd_, LOCK_UN);
