@@ -3,7 +3,8 @@
 a tmux pane): the terminal's answers to cursor queries come back late
 (250 ms, 1 s) or never, and two programs of one pipeline share the
 terminal. No answer may show on the screen or reach the input that the
-shell reads next, and a say then a CrtWrite land where they should.
+shell reads next, and a say then a CrtWrite land where they should. And a
+program without a controlling terminal draws on the one standard output is.
 Usage: slow_link_end_to_end.py <directory of libtlfunc.so>"""
 import os
 import re
@@ -57,7 +58,11 @@ def main():
     single = program("single.rex", "say 'hello'\ncall CrtWrite 'X'\n")
     first = program("a.rex", "call CrtGotoXY 1, 3; call CrtWrite 'from a'\nsay 'piped'\n")
     second = program("b.rex", "parse pull line\nsay 'b got' line\ncall CrtWrite 'B'\n")
+    detached = program("detached.rex", "call CrtGotoXY 5, 3; call CrtWrite 'shown'\n")
     try:
+        # No controlling terminal (setsid), standard output on the terminal.
+        rows = run("setsid", "0", "setsid -w regina %s" % detached)
+        expect("setsid", "row 3", rows[2], "    shownleft=[]")
         for delay in ("0", "0.25", "1", "never"):
             case = "delay %s" % delay
             rows = run(case + ", say then CrtWrite", delay, "regina %s" % single)
