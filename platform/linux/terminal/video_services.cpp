@@ -33,6 +33,8 @@ struct Screen {
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
   bool checked = false;       // the last call looked for foreign output
+  bool asked = false;         // the last call only asked (the cursor, the mode)
+  bool afterQuestion = false; // so did the one before this call
   uint8_t fbType = 1, color = 4;
   uint16_t hres = 720, vres = 400;
 
@@ -60,6 +62,16 @@ void Foreign(Screen& s) {
   s.cursorInDoubt = true;
 }
 
+// Ends a call. A call that sets the cursor sends what the batch holds in one
+// write; the cells a driver call writes wait for the cursor that ends it, so
+// that the whole driver call is one write and the pen stays set across its
+// rows.
+void End(Screen& s, bool placeCursor) {
+  if (!placeCursor) return;
+  s.renderer.PlaceCursor();
+  s.terminal.Write(s.renderer.Finish());
+}
+
 // What a call relies on of the terminal's state before it.
 enum class Relies {
   Nothing,   // it only reads the model
@@ -78,9 +90,10 @@ Screen& Begin(Relies relies) {
   if (!s.terminal.Present()) return s;
   if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
   const bool checked = relies != Relies::Nothing && std::exchange(s.checked, false);
+  s.afterQuestion = std::exchange(s.asked, relies == Relies::Nothing || relies == Relies::Checked);
   if (relies == Relies::Checked && loading == 0) {
     // Bytes still waiting go first, so that the count knows them.
-    if (s.renderer.Pending()) s.terminal.Write(s.renderer.Finish());
+    if (s.renderer.Pending()) End(s, true);
     if (s.terminal.OthersWrote()) Foreign(s);
     s.checked = true;
   } else if (relies == Relies::Own || (relies == Relies::Check && !checked)) {
@@ -92,16 +105,6 @@ Screen& Begin(Relies relies) {
     if (!s.logicalSize) s.model.Resize(cols, rows);
   }
   return s;
-}
-
-// Ends a call. A call that sets the cursor sends what the batch holds in one
-// write; the cells a driver call writes wait for the cursor that ends it, so
-// that the whole driver call is one write and the pen stays set across its
-// rows.
-void End(Screen& s, bool placeCursor) {
-  if (!placeCursor) return;
-  s.renderer.PlaceCursor();
-  s.terminal.Write(s.renderer.Finish());
 }
 
 Rect WholeScreen(const ScreenModel& model) {
@@ -259,7 +262,10 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
   if (rect.bottom < rect.top || rect.right < rect.left) return host::kBadParameters;
   if (lines == 0) return host::kOk;
   host::ScrollUp(s, rect, lines == host::kLast ? rect.Height() : lines, Cell{cell[0], cell[1]});
-  End(s, true);
+  // A scroll right after a question may be the last step of its call (the
+  // rest of a line cleared, the blank after a mode switch): it goes at once.
+  // Any other is followed by the cursor's move, which sends it along.
+  End(s, s.afterQuestion);
   return host::kOk;
 }
 
