@@ -139,6 +139,7 @@ void Renderer::MoveTo(int row, int col) {
 }
 
 void Renderer::SetPen(const Pen& pen) {
+  inRun_ = false;
   const bool known = PenKnown();
   if (known && pen == pen_) return;
   std::string all;
@@ -170,8 +171,11 @@ void Renderer::PutCell(int row, int col, Cell cell) {
   }
   MoveTo(row, col);
   SetPen(PenFor(cell.attr, model_.BrightBackground(), caps_.colors));
+  runAttr_ = cell.attr;
+  runBright_ = model_.BrightBackground();
+  inRun_ = true;
   if (holdMargin) out_ += "\x1b[?7l";
-  AppendUtf8(out_, Cp866Glyph(cell.ch));
+  AppendGlyph(cell.ch);
   if (holdMargin) out_ += "\x1b[?7h";
   if (!lastCol) {
     col_ = col + 1;
@@ -222,11 +226,34 @@ void Renderer::DrawRow(int row, int c0, int c1) {
   if (erase) EraseRun(row, tail, c1, last.attr);
 }
 
+void Renderer::AppendGlyph(uint8_t ch) {
+  Glyph& glyph = glyphs_[ch];
+  if (glyph.length == 0) {
+    std::string bytes;
+    AppendUtf8(bytes, Cp866Glyph(ch));
+    glyph.length = static_cast<uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
+    bytes.copy(glyph.bytes, glyph.length);
+  }
+  out_.append(glyph.bytes, glyph.length);
+}
+
 void Renderer::DrawCells(int row, int col, int count) {
   int r = row, c = col;
   const int visibleRows = VisibleRows(), visibleCols = VisibleCols();
   for (int i = 0; i < count && r < visibleRows; ++i) {
-    if (c < visibleCols) PutCell(r, c, model_.At(r, c));
+    if (c < visibleCols) {
+      const Cell cell = model_.At(r, c);
+      // The next cell of a run, in the pen already set and with the cursor
+      // right there, is only its character.
+      if (inRun_ && cell.attr == runAttr_ && model_.BrightBackground() == runBright_ &&
+          c + 1 < termCols_ && r == row_ && c == col_ && CursorKnown() && PenKnown() &&
+          !pendingWrap_) {
+        AppendGlyph(cell.ch);
+        col_ = c + 1;
+      } else {
+        PutCell(r, c, cell);
+      }
+    }
     if (++c == model_.Cols()) {
       c = 0;
       ++r;
@@ -307,6 +334,7 @@ void Renderer::PlaceCursor() {
 }
 
 void Renderer::Forget() {
+  inRun_ = false;
   cursorKnown_ = false;
   pendingWrap_ = false;
   penKnown_ = false;

@@ -29,7 +29,10 @@ class Renderer {
  public:
   Renderer(const ScreenModel& model, const TerminalCaps& caps, int termCols, int termRows);
 
-  void SetCaps(const TerminalCaps& caps) { caps_ = caps; }
+  void SetCaps(const TerminalCaps& caps) {
+    caps_ = caps;
+    inRun_ = false;
+  }
   void SetTerminalSize(int cols, int rows);
   int TerminalCols() const { return termCols_; }
   int TerminalRows() const { return termRows_; }
@@ -78,6 +81,8 @@ class Renderer {
   void EraseRun(int row, int c0, int c1, uint8_t attr);
   bool ScrollTerminal(int lines, Cell fill);
   void AppendNumber(int n);
+  // A cell's character as the terminal's bytes, encoded once per character.
+  void AppendGlyph(uint8_t ch);
 
   const ScreenModel& model_;
   TerminalCaps caps_;
@@ -92,6 +97,14 @@ class Renderer {
   Pen pen_;
   // Doubt(): only what this batch set is known; the flags say what it set.
   bool doubt_ = false, cursorSet_ = false, penSet_ = false;
+  // The pen is the one of this attribute, set by the last cell drawn.
+  bool inRun_ = false, runBright_ = false;
+  uint8_t runAttr_ = 0;
+  struct Glyph {
+    char bytes[4];
+    uint8_t length = 0;  // 0: not encoded yet
+  };
+  Glyph glyphs_[256];
   bool CursorKnown() const { return cursorKnown_ && (!doubt_ || cursorSet_); }
   bool PenKnown() const { return penKnown_ && (!doubt_ || penSet_); }
 };
