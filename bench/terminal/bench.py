@@ -125,12 +125,12 @@ def paired(times, name, base):
 
 def wall_time_rows():
     print("Wall time (medians of alternating runs, each run's start-up taken out)")
-    n = 500
+    n = 5000
     runs = [("bare tlfunc", "regina " + write_program(TLFUNC + "exit\n")),
             ("bare regutil", "regina " + write_program(REGUTIL_LOAD + "exit\n")),
             ("CrtClrScr", "regina " + write_program(TLFUNC + "do %d; call CrtClrScr; end\n" % n)),
             ("SysCls", "regina " + write_program(REGUTIL_LOAD + "do %d; call SysCls; end\n" % n))]
-    t = timed(runs, 9)
+    t = timed(runs, 11)
     ours = paired(t, "CrtClrScr", "bare tlfunc") / n * 1e6
     theirs = paired(t, "SysCls", "bare regutil") / n * 1e6
     report("per CrtClrScr", "%.1f us" % ours, "SysCls", "%.1f us" % theirs,
