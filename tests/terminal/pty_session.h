@@ -18,7 +18,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -84,7 +83,24 @@ class PtySession {
   bool ModesRestored() const { return Field("modes") == "cooked"; }
   // Whether a cursor report was echoed to the screen.
   bool ReportShown() const {
-    return std::regex_search(received, std::regex(R"(\[[0-9]+;[0-9]+R)"));
+    // "[row;colR", as the echo shows it ("^[[row;colR") or raw.
+    for (size_t at = received.find('['); at != std::string::npos; at = received.find('[', at + 1)) {
+      size_t p = at + 1;
+      int fields = 0;
+      while (p < received.size()) {
+        const size_t digits = p;
+        while (p < received.size() && received[p] >= '0' && received[p] <= '9') ++p;
+        if (p == digits) break;
+        ++fields;
+        if (p < received.size() && received[p] == ';' && fields == 1) {
+          ++p;
+          continue;
+        }
+        break;
+      }
+      if (fields == 2 && p < received.size() && received[p] == 'R') return true;
+    }
+    return false;
   }
 
   VTermView view;

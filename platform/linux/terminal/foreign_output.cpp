@@ -57,7 +57,9 @@ bool ForeignOutput::WentToFiles(uint64_t extra, bool& reachable) {
       continue;
     struct stat st {};
     if (fstat(static_cast<int>(fd), &st) != 0) continue;
-    if (S_ISCHR(st.st_mode) && (st.st_rdev == terminal_ || st.st_rdev == controlling)) {
+    // A terminal whose device is not known: any character device may be it.
+    if (S_ISCHR(st.st_mode) &&
+        (terminal_ == 0 || st.st_rdev == terminal_ || st.st_rdev == controlling)) {
       reachable = true;
     } else if (S_ISREG(st.st_mode)) {
       const off_t pos = lseek(static_cast<int>(fd), 0, SEEK_CUR);

@@ -13,8 +13,8 @@ namespace host {
 
 class ForeignOutput {
  public:
-  // `terminal` is the terminal's device number, `ownFd` the host's own
-  // descriptor on it.
+  // `terminal` is the terminal's device number (0: not known), `ownFd` the
+  // host's own descriptor on it.
   ForeignOutput(dev_t terminal, int ownFd);
   ~ForeignOutput();
   ForeignOutput(const ForeignOutput&) = delete;
