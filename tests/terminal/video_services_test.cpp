@@ -216,6 +216,21 @@ TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
   EXPECT_EQ(session.Report(0), "1,1");
 }
 
+// A move after output that is not the package's lands where it should,
+// with no question asked: it says the whole position.
+TEST(VideoServices, MoveAfterForeignOutputLandsRight) {
+  PtySession session(SessionSetup{}, FarEnd{}, [](int) {
+    Load();
+    CrtWrite("a", 0x07);
+    Say("said\r\n");
+    VioSetCurPos(3, 7, 0);
+    Say("Z");
+    return std::string("done");
+  });
+  EXPECT_EQ(session.queries, 1);  // the first position only
+  EXPECT_EQ(Row(session.view, 3, 80), "       Z");
+}
+
 // The model, dumped cell by cell through the services themselves.
 std::string DumpModel() {
   VIOMODEINFO mode{};

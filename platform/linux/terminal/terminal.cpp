@@ -72,15 +72,23 @@ __attribute__((destructor)) void StopWatchingResizes() {
   handling = false;
 }
 
+// Opens a terminal again through a standard handle that is it; a serial
+// line without carrier must not make the open wait.
+int Reopen(int fd) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int own = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (own >= 0) fcntl(own, F_SETFL, fcntl(own, F_GETFL) & ~O_NONBLOCK);
+  return own;
+}
+
 // Opens the terminal device itself, through one of the standard handles
 // that is it, so that a lock taken on it is this terminal's alone.
 int OpenDevice(dev_t device) {
   for (int fd = 0; fd <= 2; ++fd) {
     struct stat st {};
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device) continue;
-    char path[32];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    const int own = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    const int own = Reopen(fd);
     if (own >= 0) return own;
   }
   return -1;
@@ -104,7 +112,7 @@ Terminal::Terminal() {
     }
   } else if (isatty(STDOUT_FILENO)) {
     // No controlling terminal (setsid): the terminal standard output is.
-    fd_ = open("/proc/self/fd/1", O_RDWR | O_NOCTTY | O_CLOEXEC);
+    fd_ = Reopen(STDOUT_FILENO);
     if (fd_ < 0) fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
     struct stat st {};
     if (fd_ >= 0 && fstat(fd_, &st) == 0) device_ = st.st_rdev;
