@@ -192,7 +192,7 @@ TEST(VideoServices, StandardOutputWithoutControllingTerminal) {
 }
 
 // Writing a log file between two writes is not output on the terminal; a
-// say is.
+// say is, and so is a command's output.
 TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
   char path[] = "/tmp/tlfunc-log-XXXXXX";
   const int log = mkstemp(path);
@@ -206,14 +206,18 @@ TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
     }
     Say("s\r\n");
     CrtWrite("c", 0x07);
+    // A command the program runs and waits for.
+    if (std::system("printf 'cmd\\r\\n'") != 0) return std::string("command failed");
+    CrtWrite("d", 0x07);
     return Where();
   });
   close(log);
   unlink(path);
-  EXPECT_EQ(session.queries, 2);  // the first position, and after the say
+  EXPECT_EQ(session.queries, 3);  // the first position, after the say, after the command
   EXPECT_EQ(Row(session.view, 0, 80), "abbbbbs");
-  EXPECT_EQ(Row(session.view, 1, 80), "c");
-  EXPECT_EQ(session.Report(0), "1,1");
+  EXPECT_EQ(Row(session.view, 1, 80), "ccmd");
+  EXPECT_EQ(Row(session.view, 2, 80), "d");
+  EXPECT_EQ(session.Report(0), "2,1");
 }
 
 // A move after output that is not the package's lands where it should,
