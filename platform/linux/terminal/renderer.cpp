@@ -226,7 +226,7 @@ void Renderer::DrawRow(int row, int c0, int c1) {
   if (erase) EraseRun(row, tail, c1, last.attr);
 }
 
-void Renderer::AppendGlyph(uint8_t ch) {
+const Renderer::Glyph& Renderer::GlyphOf(uint8_t ch) {
   Glyph& glyph = glyphs_[ch];
   if (glyph.length == 0) {
     std::string bytes;
@@ -234,27 +234,51 @@ void Renderer::AppendGlyph(uint8_t ch) {
     glyph.length = static_cast<uint8_t>(std::min(bytes.size(), sizeof glyph.bytes));
     bytes.copy(glyph.bytes, glyph.length);
   }
+  return glyph;
+}
+
+void Renderer::AppendGlyph(uint8_t ch) {
+  const Glyph& glyph = GlyphOf(ch);
   out_.append(glyph.bytes, glyph.length);
+}
+
+bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
+  return inRun_ && cell.attr == runAttr_ && model_.BrightBackground() == runBright_ &&
+         col + 1 < termCols_ && row == row_ && col == col_ && CursorKnown() && PenKnown() &&
+         !pendingWrap_;
+}
+
+int Renderer::AppendRun(int row, int col, int most) {
+  char bytes[sizeof(Glyph::bytes) * ScreenModel::kMaxSide];
+  size_t length = 0;
+  int n = 0;
+  while (n < most && col + n + 1 < termCols_) {
+    const Cell cell = model_.At(row, col + n);
+    if (cell.attr != runAttr_) break;
+    const Glyph& glyph = GlyphOf(cell.ch);
+    for (uint8_t b = 0; b < glyph.length; ++b) bytes[length++] = glyph.bytes[b];
+    ++n;
+  }
+  out_.append(bytes, length);
+  col_ = col + n;
+  return n;
 }
 
 void Renderer::DrawCells(int row, int col, int count) {
   int r = row, c = col;
   const int visibleRows = VisibleRows(), visibleCols = VisibleCols();
-  for (int i = 0; i < count && r < visibleRows; ++i) {
+  for (int i = 0; i < count && r < visibleRows;) {
+    int drawn = 1;
     if (c < visibleCols) {
       const Cell cell = model_.At(r, c);
-      // The next cell of a run, in the pen already set and with the cursor
-      // right there, is only its character.
-      if (inRun_ && cell.attr == runAttr_ && model_.BrightBackground() == runBright_ &&
-          c + 1 < termCols_ && r == row_ && c == col_ && CursorKnown() && PenKnown() &&
-          !pendingWrap_) {
-        AppendGlyph(cell.ch);
-        col_ = c + 1;
-      } else {
-        PutCell(r, c, cell);
-      }
+      // The rest of a run in the pen already set, the cursor right there, is
+      // only its characters.
+      if (ContinuesRun(r, c, cell)) drawn = AppendRun(r, c, std::min(count - i, visibleCols - c));
+      else PutCell(r, c, cell);
     }
-    if (++c == model_.Cols()) {
+    i += drawn;
+    c += drawn;
+    if (c >= model_.Cols()) {
       c = 0;
       ++r;
     }

@@ -82,7 +82,18 @@ class Renderer {
   bool ScrollTerminal(int lines, Cell fill);
   void AppendNumber(int n);
   // A cell's character as the terminal's bytes, encoded once per character.
+  struct Glyph {
+    char bytes[4];
+    uint8_t length = 0;  // 0: not encoded yet
+  };
+  const Glyph& GlyphOf(uint8_t ch);
   void AppendGlyph(uint8_t ch);
+  // Whether the cell goes on the run the last cell drawn began: its pen set,
+  // the cursor right there, not the last column.
+  bool ContinuesRun(int row, int col, Cell cell) const;
+  // Appends the run's cells from (row, col) on, at most `most`; answers how
+  // many.
+  int AppendRun(int row, int col, int most);
 
   const ScreenModel& model_;
   TerminalCaps caps_;
@@ -100,10 +111,6 @@ class Renderer {
   // The pen is the one of this attribute, set by the last cell drawn.
   bool inRun_ = false, runBright_ = false;
   uint8_t runAttr_ = 0;
-  struct Glyph {
-    char bytes[4];
-    uint8_t length = 0;  // 0: not encoded yet
-  };
   Glyph glyphs_[256];
   bool CursorKnown() const { return cursorKnown_ && (!doubt_ || cursorSet_); }
   bool PenKnown() const { return penKnown_ && (!doubt_ || penSet_); }
