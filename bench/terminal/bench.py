@@ -1,14 +1,13 @@
 #!/usr/bin/env python3
-"""Terminal host benchmark: bytes sent, round trips and instructions, each
-as a ratio against a peer measured in the same run, in a real terminal
-(a tmux pane of 80 x 25, TERM tmux-256color).
+"""Terminal host benchmark: each measure against its peer in the same run, in
+a real terminal (a tmux pane of 80 x 25 on a tmux server of its own, TERM
+tmux-256color): system calls (strace), wall time (medians of alternating
+runs), bytes sent (ncurses as the peer), round trips and instructions.
 
 Usage: bench.py <directory of libtlfunc.so> <terminal_ncurses_peer>"""
-import glob
 import os
 import shutil
 import statistics
-import subprocess
 import sys
 import tempfile
 
@@ -24,62 +23,8 @@ ENV = "LD_LIBRARY_PATH=%s:%s" % (LIBDIR, REGUTIL)
 HEAD = "options NOEXT_COMMANDS_AS_FUNCS\n"
 TLFUNC = PRELUDE
 REGUTIL_LOAD = HEAD + "call RxFuncAdd 'SysLoadFuncs','regutil','SysLoadFuncs'\ncall SysLoadFuncs\n"
-TEXT = ("t = ''; do i = 0 to 1999; t = t || d2c(33 + i // 90); end\n")
-
-
-def in_pane(command, capture=True):
-    """Runs a shell command in a fresh 80 x 25 pane; answers its folder and
-    the bytes the pane received."""
-    pane = tmux.run(command, record=capture)
-    return pane.folder, pane.received
-
-
-def rexx(program):
-    return "%s regina %s" % (ENV, write_program(program))
-
-
-def sent_bytes(base, full):
-    return len(in_pane(full)[1]) - len(in_pane(base)[1])
-
-
-def bytes_per_char():
-    print("Bytes sent to the terminal for 2000 characters, against ncurses")
-    cases = [
-        ("fill the screen (one refresh / 8 arguments)",
-         "call CrtGotoXY 1, 1\n",
-         "call CrtWrite " + ", ".join("substr(t, %d, 250)" % (1 + 250 * i) for i in range(8)) + "\n",
-         "fill"),
-        ("20 calls of 100 from row 13, wrapping and scrolling",
-         "call CrtGotoXY 1, 13\n",
-         "do i = 0 to 19; call CrtWrite substr(t, 100 * i + 1, 100); end\n",
-         "calls"),
-    ]
-    for name, start, writes, peer in cases:
-        ours = sent_bytes(rexx(TLFUNC + TEXT + start), rexx(TLFUNC + TEXT + start + writes))
-        theirs = sent_bytes(PEER + " base", PEER + " " + peer)
-        print("  %-52s TLFUNC %.3f  ncurses %.3f bytes/char  ratio %.2f"
-              % (name, ours / 2000, theirs / 2000, ours / theirs))
-
-
-def round_trips():
-    print("Terminal round trips (cursor queries)")
-    query = b"\x1b[6n"
-    base = in_pane(rexx(TLFUNC))[1].count(query)
-    loop = in_pane(rexx(TLFUNC + "do 100; call CrtWrite 'x'; end\n"))[1].count(query)
-    said = in_pane(rexx(TLFUNC + "do 50; say 'x'; call CrtWrite 'y'; end\n"))[1].count(query)
-    print("  at load: %d" % base)
-    print("  per CrtWrite in a steady loop: %.2f   (goal 0)" % ((loop - base) / 100))
-    print("  per CrtWrite after a say:      %.2f   (goal 1)" % ((said - base) / 50))
-
-
-def instructions(program):
-    d, _ = in_pane("%s valgrind --tool=callgrind --callgrind-out-file=%s/cg.out regina %s"
-                   " >/dev/null 2>&1" % (ENV, "$PWD", write_program(program)), capture=False)
-    for line in open(os.path.join(d, "cg.out")):
-        if line.startswith("totals:") or line.startswith("summary:"):
-            return int(line.split()[1])
-    raise RuntimeError("no callgrind totals")
-
+TEXT = "t = ''; do i = 0 to 1999; t = t || d2c(33 + i // 90); end\n"
+ROW = "r = ''; do i = 0 to 79; r = r || d2c(33 + i // 90); end\n"  # 80 characters
 
 programs = 0
 
@@ -93,56 +38,222 @@ def write_program(program):
     return path
 
 
-def per_call(load, call, n=200):
-    a = instructions(load + "do %d; call %s; end\n" % (n, call))
-    b = instructions(load + "do %d; call %s; end\n" % (2 * n, call))
+def in_pane(command, capture=True):
+    """Runs a shell command in a fresh 80 x 25 pane; answers its folder and
+    the bytes the pane received."""
+    pane = tmux.run(command, record=capture)
+    return pane.folder, pane.received
+
+
+def rexx(program):
+    return "%s regina %s" % (ENV, write_program(program))
+
+
+def report(measure, ours, peer, theirs, ratio, goal):
+    print("  %-58s %12s  %-20s %12s  %8s  goal %s" % (measure, ours, peer, theirs, ratio, goal))
+
+
+# System calls ---------------------------------------------------------------
+
+def syscalls(program):
+    """System calls of one Regina run in the pane, by strace."""
+    folder, _ = in_pane("%s strace -f -o $PWD/trace regina %s" % (ENV, write_program(program)),
+                        capture=False)
+    count = 0
+    with open(os.path.join(folder, "trace")) as f:
+        for line in f:
+            if "+++" in line or "---" in line or "resumed>" in line:
+                continue
+            count += 1
+    return count
+
+
+def per_call(load, setup, call, n=100):
+    """System calls per call: runs of n and 2n calls, the difference over n."""
+    body = "do i = 1 to %d; call %s; end\n"
+    a = syscalls(load + setup + body % (n, call))
+    b = syscalls(load + setup + body % (2 * n, call))
     return (b - a) / n
+
+
+def syscall_rows():
+    print("System calls per call (strace; runs of 200 minus 100 calls)")
+    cases = [
+        ("per CrtWrite of 80 characters", ROW, "CrtWrite r", "charout", "charout , r",
+         "1 write + <= 1"),
+        ("per CrtGotoXY that moves", "", "CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos",
+         "SysCurPos 5, 1 + i // 2 * 10", "1 write"),
+        ("per CrtClrScr", "", "CrtClrScr", "SysCls", "SysCls", "1 write"),
+    ]
+    for name, setup, ours, peer, theirs, goal in cases:
+        a = per_call(TLFUNC, setup, ours)
+        b = per_call(REGUTIL_LOAD, setup, theirs)
+        report(name, "%.2f" % a, peer, "%.2f" % b, "%.2f" % (a / b), goal)
+
+
+# Wall time ------------------------------------------------------------------
+
+TIMER = """import os, subprocess, sys, time, statistics
+env = dict(os.environ, LD_LIBRARY_PATH=%r)
+runs = %r
+rounds = %d
+times = {name: [] for name, _ in runs}
+for _ in range(rounds):
+    for name, command in runs:  # alternating, so that drift hits all alike
+        t = time.perf_counter()
+        subprocess.run(command, env=env, shell=True)
+        times[name].append(time.perf_counter() - t)
+open(sys.argv[1], 'w').write(repr(times))
+"""
+
+
+def timed(runs, rounds):
+    """Wall times of shell commands run in turn in one pane, `rounds` times."""
+    timer = os.path.join(WORK, "timer%d.py" % programs)
+    with open(timer, "w") as f:
+        f.write(TIMER % (LIBDIR + ":" + REGUTIL, runs, rounds))
+    result = os.path.join(WORK, "times")
+    in_pane("python3 %s %s" % (timer, result), capture=False)
+    with open(result) as f:
+        return eval(f.read())
+
+
+def paired(times, name, base):
+    """Median of the differences of each round's run of `name` over `base`."""
+    return statistics.median(a - b for a, b in zip(times[name], times[base]))
+
+
+def wall_time_rows():
+    print("Wall time (medians of alternating runs, each run's start-up taken out)")
+    n = 5000
+    runs = [("bare tlfunc", "regina " + write_program(TLFUNC + "exit\n")),
+            ("bare regutil", "regina " + write_program(REGUTIL_LOAD + "exit\n")),
+            ("CrtClrScr", "regina " + write_program(TLFUNC + "do %d; call CrtClrScr; end\n" % n)),
+            ("SysCls", "regina " + write_program(REGUTIL_LOAD + "do %d; call SysCls; end\n" % n))]
+    t = timed(runs, 11)
+    ours = paired(t, "CrtClrScr", "bare tlfunc") / n * 1e6
+    theirs = paired(t, "SysCls", "bare regutil") / n * 1e6
+    report("per CrtClrScr", "%.1f us" % ours, "SysCls", "%.1f us" % theirs,
+           "%.2f" % (ours / theirs), "<= 1.2")
+
+    # 1 MB of text into the pane: 12500 rows of 80 characters, or 3922
+    # arguments of 255 (the longest an argument can be).
+    rows = 12500
+    text = os.path.join(WORK, "megabyte")
+    with open(text, "w") as f:
+        line = "".join(chr(33 + i % 90) for i in range(80))
+        for _ in range(rows):
+            f.write(line + "\n")
+    size = os.path.getsize(text)
+    long_arg = "l = ''; do i = 0 to 254; l = l || d2c(33 + i // 90); end\n"
+    runs = [("bare", "regina " + write_program(TLFUNC + ROW + long_arg + "exit\n")),
+            ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+            ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
+            ("CrtWrite 255", "regina " + write_program(TLFUNC + long_arg + "do 3922; call CrtWrite l; end\n")),
+            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows)),
+            ("cat", "cat " + text),
+            ("true", "true")]
+    t = timed(runs, 5)
+    cat = size / paired(t, "cat", "true") / 1e6
+    charout = size / paired(t, "charout 80", "bare regina") / 1e6
+    for name, label in [("CrtWrite 80", "rows of 80"), ("CrtWrite 255", "arguments of 255")]:
+        ours = size / paired(t, name, "bare") / 1e6
+        report("1 MB through CrtWrite, %s" % label, "%.1f MB/s" % ours, "cat", "%.1f MB/s" % cat,
+               "%.2f" % (ours / cat), ">= 0.5")
+    report("1 MB through charout (Regina alone), rows of 80", "", "charout", "%.1f MB/s" % charout,
+           "%.2f" % (charout / cat), "(against cat)")
+
+    runs = [("bare", "regina " + write_program(HEAD + "exit\n")),
+            ("TLFUNC", "regina " + write_program(TLFUNC + "exit\n")),
+            ("RexxUtil", "regina " + write_program(REGUTIL_LOAD + "exit\n"))]
+    t = timed(runs, 31)
+    bare = statistics.median(t["bare"]) * 1000
+    report("load over a bare run (%.1f ms)" % bare, "+%.2f ms" % (paired(t, "TLFUNC", "bare") * 1000),
+           "RexxUtil", "+%.2f ms" % (paired(t, "RexxUtil", "bare") * 1000), "", "no query")
+
+
+# Bytes and round trips ------------------------------------------------------
+
+def sent_bytes(base, full):
+    return len(in_pane(full)[1]) - len(in_pane(base)[1])
+
+
+def bytes_rows():
+    print("Bytes sent to the terminal for 2000 characters, against ncurses")
+    yellow_on_blue = "call CrtTextColor 14; call CrtTextBackground 1\n"
+    fill = "call CrtWrite " + ", ".join("substr(t, %d, 250)" % (1 + 250 * i) for i in range(8)) + "\n"
+    cases = [
+        ("filling the screen (one refresh / 8 arguments)", "call CrtGotoXY 1, 1\n", fill,
+         "base", "fill"),
+        ("filling the screen in yellow on blue", yellow_on_blue + "call CrtGotoXY 1, 1\n", fill,
+         "colourbase", "colour"),
+        ("20 calls of 100 from row 13, wrapping and scrolling", "call CrtGotoXY 1, 13\n",
+         "do i = 0 to 19; call CrtWrite substr(t, 100 * i + 1, 100); end\n", "base", "calls"),
+    ]
+    for name, start, writes, peer_base, peer in cases:
+        ours = sent_bytes(rexx(TLFUNC + TEXT + start), rexx(TLFUNC + TEXT + start + writes))
+        theirs = sent_bytes(PEER + " " + peer_base, PEER + " " + peer)
+        report(name, "%.3f/char" % (ours / 2000), "ncurses", "%.3f/char" % (theirs / 2000),
+               "%.2f" % (ours / theirs), "<= 1.0")
+
+
+def round_trips():
+    print("Terminal round trips (cursor queries)")
+    query = b"\x1b[6n"
+    base = in_pane(rexx(TLFUNC))[1].count(query)
+    first = in_pane(rexx(TLFUNC + "call CrtWrite 'x'\n"))[1].count(query)
+    loop = in_pane(rexx(TLFUNC + "do 100; call CrtWrite 'x'; end\n"))[1].count(query)
+    said = in_pane(rexx(TLFUNC + "do 50; say 'x'; call CrtWrite 'y'; end\n"))[1].count(query)
+    logged = in_pane(rexx(TLFUNC + "do 50; call CrtWrite 'x'; call lineout 'log', 'line'; end\n")
+                     )[1].count(query)
+    report("at load, no console call", "%d" % base, "", "", "", "0")
+    report("at the first CrtWrite", "%d" % (first - base), "", "", "", "1")
+    report("per CrtWrite in a steady loop", "%.2f" % ((loop - first) / 99), "", "", "", "0")
+    report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "1")
+    report("per CrtWrite after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
+           "", "0")
+
+
+# Instructions ---------------------------------------------------------------
+
+def instructions(program):
+    d, _ = in_pane("%s valgrind --tool=callgrind --callgrind-out-file=%s/cg.out regina %s"
+                   " >/dev/null 2>&1" % (ENV, "$PWD", write_program(program)), capture=False)
+    for line in open(os.path.join(d, "cg.out")):
+        if line.startswith("totals:") or line.startswith("summary:"):
+            return int(line.split()[1])
+    raise RuntimeError("no callgrind totals")
 
 
 def instructions_per_call():
     print("Instructions per call through Regina (callgrind, 400 minus 200 calls)")
-    for ours, theirs, goal in [("CrtGotoXY 5, 10", "SysCurPos 5, 10", 1),
+
+    def per(load, call, n=200):
+        a = instructions(load + "do i = 1 to %d; call %s; end\n" % (n, call))
+        b = instructions(load + "do i = 1 to %d; call %s; end\n" % (2 * n, call))
+        return (b - a) / n
+
+    for ours, theirs, goal in [("CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos 5, 1 + i // 2 * 10", 1),
                                ("CrtClrScr", "SysCls", 2)]:
-        a = per_call(TLFUNC, ours)
-        b = per_call(REGUTIL_LOAD, theirs)
-        print("  %-16s %8.0f   %-16s %8.0f   ratio %.2f  (goal <= %d)"
-              % (ours, a, theirs, b, a / b, goal))
-
-
-def load_cost():
-    print("Load cost over a bare Regina run")
+        a = per(TLFUNC, ours)
+        b = per(REGUTIL_LOAD, theirs)
+        report(ours.split()[0], "%.0f" % a, theirs.split()[0], "%.0f" % b, "%.2f" % (a / b),
+               "<= %d" % goal)
     bare = instructions(HEAD + "exit\n")
-    ours = instructions(TLFUNC + "exit\n") - bare
-    theirs = instructions(REGUTIL_LOAD + "exit\n") - bare
-    print("  instructions: TLFUNC %d, RexxUtil %d, ratio %.2f" % (ours, theirs, ours / theirs))
-    # Wall time, cursor query included: medians of 15 runs each, in the pane.
-    timer = os.path.join(WORK, "timer.py")
-    with open(timer, "w") as f:
-        f.write("import os, subprocess, sys, time, statistics\n"
-                "env = dict(os.environ, LD_LIBRARY_PATH=%r)\n"
-                "out = {}\n"
-                "for name, path in [('bare', %r), ('tlfunc', %r), ('regutil', %r)]:\n"
-                "    times = []\n"
-                "    for _ in range(15):\n"
-                "        t = time.perf_counter(); subprocess.run(['regina', path], env=env)\n"
-                "        times.append(time.perf_counter() - t)\n"
-                "    out[name] = statistics.median(times) * 1000\n"
-                "open(sys.argv[1], 'w').write(repr(out))\n"
-                % (LIBDIR + ":" + REGUTIL, write_program(HEAD + "exit\n"),
-                   write_program(TLFUNC + "exit\n"), write_program(REGUTIL_LOAD + "exit\n")))
-    result = os.path.join(WORK, "times")
-    in_pane("python3 %s %s" % (timer, result), capture=False)
-    t = eval(open(result).read())
-    print("  wall time: bare %.1f ms; loading TLFUNC +%.1f ms, RexxUtil +%.1f ms"
-          % (t["bare"], t["tlfunc"] - t["bare"], t["regutil"] - t["bare"]))
+    a = instructions(TLFUNC + "exit\n") - bare
+    b = instructions(REGUTIL_LOAD + "exit\n") - bare
+    report("load over a bare run", "%d k" % (a // 1000), "RexxUtil", "%d k" % (b // 1000),
+           "%.2f" % (a / b), "")
 
 
 def main():
+    print("%-60s %12s  %-20s %12s  %8s" % ("", "TLFUNC", "peer", "", "ratio"))
     try:
-        bytes_per_char()
+        syscall_rows()
+        wall_time_rows()
+        bytes_rows()
         round_trips()
         instructions_per_call()
-        load_cost()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

@@ -78,11 +78,73 @@ struct VTermView {
   VTermState* state;
 };
 
+// Whether `bytes` leave the terminal's scroll region the whole screen: the
+// last DECSTBM in them, if any, is the reset one.
+inline bool RegionReset(const std::string& bytes) {
+  bool reset = true;
+  for (size_t at = bytes.find("\x1b["); at != std::string::npos; at = bytes.find("\x1b[", at + 1)) {
+    size_t p = at + 2;
+    while (p < bytes.size() && ((bytes[p] >= '0' && bytes[p] <= '9') || bytes[p] == ';')) ++p;
+    if (p < bytes.size() && bytes[p] == 'r') reset = p == at + 2;
+  }
+  return reset;
+}
+
+// The terminal shows the model: every visible cell its character in its
+// colours, the cursor the model's (clipped to the terminal), the pen the
+// default one, and the scroll region the whole screen (`sent`: every byte
+// the terminal received).
+inline void ExpectShows(const ScreenModel& model, const VTermView& view, const TerminalCaps& caps,
+                        const std::string& sent, const std::string& label) {
+  SCOPED_TRACE(label);
+  int termRows = 0, termCols = 0;
+  vterm_get_size(view.vt, &termRows, &termCols);
+  int mismatches = 0;
+  for (int r = 0; r < std::min(model.Rows(), termRows) && mismatches < 5; ++r) {
+    for (int c = 0; c < std::min(model.Cols(), termCols) && mismatches < 5; ++c) {
+      if (!caps.eatNewline && caps.autoMargin && !caps.autoMarginSwitch && r == termRows - 1 &&
+          c == termCols - 1)
+        continue;  // that terminal cannot show its last cell
+      const Cell want = model.At(r, c);
+      const VTermScreenCell got = view.At(r, c);
+      const char32_t glyph = Cp866Glyph(want.ch);
+      const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
+      const Pen pen = PenFor(want.attr, model.BrightBackground(), caps);
+      // Bold and blink do not show on a blank.
+      const bool blank = glyph == U' ';
+      const bool same = shown == glyph && VTermView::ColorIndex(got.fg, true) == pen.fg &&
+                        VTermView::ColorIndex(got.bg, false) == pen.bg &&
+                        (blank || static_cast<bool>(got.attrs.blink) == pen.blink) &&
+                        (blank || static_cast<bool>(got.attrs.bold) == pen.bold) &&
+                        static_cast<bool>(got.attrs.reverse) == pen.reverse;
+      if (!same) {
+        ++mismatches;
+        ADD_FAILURE() << "cell " << r << "," << c << ": want U+" << std::hex
+                      << static_cast<uint32_t>(glyph) << " attr 0x" << int{want.attr}
+                      << ", terminal shows U+" << static_cast<uint32_t>(shown) << std::dec
+                      << " fg " << VTermView::ColorIndex(got.fg, true) << " bg "
+                      << VTermView::ColorIndex(got.bg, false) << " blink " << got.attrs.blink;
+      }
+    }
+  }
+  const VTermPos cursor = view.Cursor();
+  EXPECT_EQ(cursor.row, std::min(model.CursorRow(), termRows - 1));
+  EXPECT_EQ(cursor.col, std::min(model.CursorCol(), termCols - 1));
+  VTermValue value{};
+  vterm_state_get_penattr(view.state, VTERM_ATTR_FOREGROUND, &value);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&value.color)) << "pen left coloured";
+  vterm_state_get_penattr(view.state, VTERM_ATTR_BACKGROUND, &value);
+  EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&value.color)) << "pen left coloured";
+  vterm_state_get_penattr(view.state, VTERM_ATTR_BLINK, &value);
+  EXPECT_FALSE(value.boolean) << "pen left blinking";
+  EXPECT_TRUE(RegionReset(sent)) << "scroll region left behind";
+}
+
 class Rig {
  public:
   Rig(int cols, int rows, const TerminalCaps& caps, int termCols, int termRows)
       : model(cols, rows), renderer(model, caps, termCols, termRows), view(termCols, termRows),
-        caps_(caps), termCols_(termCols), termRows_(termRows) {}
+        caps_(caps) {}
 
   void Write(int row, int col, const std::string& cp866, uint8_t attr) {
     const int n = model.Write(row, col, reinterpret_cast<const uint8_t*>(cp866.data()),
@@ -110,47 +172,10 @@ class Rig {
   }
 
   // Every visible cell shows the model's character in its colours, the
-  // cursor is the model's and the terminal's pen is its default again.
+  // cursor is the model's, the terminal's pen is its default again and no
+  // scroll region is left behind.
   void ExpectMirrored(const std::string& label) {
-    SCOPED_TRACE(label);
-    int mismatches = 0;
-    for (int r = 0; r < std::min(model.Rows(), termRows_) && mismatches < 5; ++r) {
-      for (int c = 0; c < std::min(model.Cols(), termCols_) && mismatches < 5; ++c) {
-        if (!caps_.eatNewline && caps_.autoMargin && !caps_.autoMarginSwitch &&
-            r == termRows_ - 1 && c == termCols_ - 1)
-          continue;  // that terminal cannot show its last cell
-        const Cell want = model.At(r, c);
-        const VTermScreenCell got = view.At(r, c);
-        const char32_t glyph = Cp866Glyph(want.ch);
-        const char32_t shown = got.chars[0] == 0 ? U' ' : got.chars[0];
-        const Pen pen = PenFor(want.attr, model.BrightBackground(), caps_);
-        // Bold and blink do not show on a blank.
-        const bool blank = glyph == U' ';
-        const bool same = shown == glyph && VTermView::ColorIndex(got.fg, true) == pen.fg &&
-                          VTermView::ColorIndex(got.bg, false) == pen.bg &&
-                          (blank || static_cast<bool>(got.attrs.blink) == pen.blink) &&
-                          (blank || static_cast<bool>(got.attrs.bold) == pen.bold) &&
-                          static_cast<bool>(got.attrs.reverse) == pen.reverse;
-        if (!same) {
-          ++mismatches;
-          ADD_FAILURE() << "cell " << r << "," << c << ": want U+" << std::hex
-                        << static_cast<uint32_t>(glyph) << " attr 0x" << int{want.attr}
-                        << ", terminal shows U+" << static_cast<uint32_t>(shown) << std::dec
-                        << " fg " << VTermView::ColorIndex(got.fg, true) << " bg "
-                        << VTermView::ColorIndex(got.bg, false) << " blink " << got.attrs.blink;
-        }
-      }
-    }
-    const VTermPos cursor = view.Cursor();
-    EXPECT_EQ(cursor.row, std::min(model.CursorRow(), termRows_ - 1));
-    EXPECT_EQ(cursor.col, std::min(model.CursorCol(), termCols_ - 1));
-    VTermValue value{};
-    vterm_state_get_penattr(view.state, VTERM_ATTR_FOREGROUND, &value);
-    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_FG(&value.color)) << "pen left coloured";
-    vterm_state_get_penattr(view.state, VTERM_ATTR_BACKGROUND, &value);
-    EXPECT_TRUE(VTERM_COLOR_IS_DEFAULT_BG(&value.color)) << "pen left coloured";
-    vterm_state_get_penattr(view.state, VTERM_ATTR_BLINK, &value);
-    EXPECT_FALSE(value.boolean) << "pen left blinking";
+    ExpectShows(model, view, caps_, sent, label);
   }
 
   ScreenModel model;
@@ -160,7 +185,6 @@ class Rig {
 
  private:
   TerminalCaps caps_;
-  int termCols_, termRows_;
 };
 
 }  // namespace host

@@ -84,56 +84,92 @@ void GiveBack(int fd, const std::string& keys) {
     if (ioctl(fd, TIOCSTI, &key) != 0) break;  // refused: the keys are lost
 }
 
-}  // namespace
-
-CursorQuery AskCursorPosition(int fd, int waitMs) {
-  CursorQuery query;
-  if (tcgetpgrp(fd) != getpgrp()) return query;  // a background job must not read
-
-  static const sigset_t kHold = HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU});
-  HeldSignals held(kHold);
-  termios saved{};
-  if (tcgetattr(fd, &saved) != 0) return query;
-  termios quiet = saved;
-  quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  quiet.c_cc[VMIN] = 0;
-  quiet.c_cc[VTIME] = 0;
-  if (tcsetattr(fd, TCSANOW, &quiet) != 0) return query;
-
-  int waiting = 0;
-  if (ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0) {
-    // Keys typed ahead would come before the report: leave them alone.
-    tcsetattr(fd, TCSANOW, &saved);
-    return query;
+// The terminal without echo and line editing for the life of the object,
+// the stop and interrupt signals held; then its modes as they were, and the
+// bytes read meanwhile that were not the report back in the input.
+class QuietTerminal {
+ public:
+  explicit QuietTerminal(int fd) : fd_(fd), held_(Hold()) {
+    if (tcgetattr(fd, &saved_) != 0) return;
+    termios quiet = saved_;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    quiet.c_cc[VMIN] = 0;
+    quiet.c_cc[VTIME] = 0;
+    quiet_ = tcsetattr(fd, TCSANOW, &quiet) == 0;
   }
+  ~QuietTerminal() {
+    if (!quiet_) return;
+    tcsetattr(fd_, TCSANOW, &saved_);
+    // As if typed now: echoed and edited as the restored modes say.
+    GiveBack(fd_, parser.Leftover());
+  }
+  QuietTerminal(const QuietTerminal&) = delete;
+  QuietTerminal& operator=(const QuietTerminal&) = delete;
 
-  CursorReplyParser parser;
-  query.result = QueryResult::NoAnswer;
-  if (WriteAll(fd, "\x1b[6n", 4, query.bytesWritten) == 0) {
-    const long long deadline = NowMs() + waitMs;
+  bool Quiet() const { return quiet_; }
+  // Reads and parses until the report is complete, nothing more comes or
+  // the deadline passes (0: only what is there now).
+  void Read(long long deadlineMs) {
     while (!parser.Complete()) {
-      const long long left = deadline - NowMs();
-      if (left <= 0) break;
-      pollfd p{fd, POLLIN, 0};
-      const int ready = poll(&p, 1, static_cast<int>(left));
+      const long long left = deadlineMs - NowMs();
+      pollfd p{fd_, POLLIN, 0};
+      const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
       if (ready < 0 && errno == EINTR) continue;
       if (ready <= 0 || !(p.revents & POLLIN)) break;
       uint8_t buffer[64];
-      const ssize_t n = read(fd, buffer, sizeof buffer);
+      const ssize_t n = read(fd_, buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
       if (n <= 0) break;
       for (ssize_t i = 0; i < n; ++i) parser.Feed(buffer[i]);
     }
   }
-  if (parser.Complete()) {
-    query.result = QueryResult::Answered;
-    query.row = parser.Row();
-    query.col = parser.Col();
+
+  CursorReplyParser parser;
+
+ private:
+  static const sigset_t& Hold() {
+    static const sigset_t kHold =
+        HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU});
+    return kHold;
   }
-  tcsetattr(fd, TCSANOW, &saved);
-  // As if typed now: echoed and edited as the restored modes say.
-  GiveBack(fd, parser.Leftover());
+
+  int fd_;
+  HeldSignals held_;
+  termios saved_{};
+  bool quiet_ = false;
+};
+
+bool InputWaiting(int fd) {
+  int waiting = 0;
+  return ioctl(fd, FIONREAD, &waiting) == 0 && waiting > 0;
+}
+
+}  // namespace
+
+CursorQuery AskCursorPosition(int fd, int waitMs) {
+  CursorQuery query;
+  if (tcgetpgrp(fd) != getpgrp()) return query;  // a background job must not read
+  QuietTerminal terminal(fd);
+  // Keys typed ahead would come before the report: leave them alone.
+  if (!terminal.Quiet() || InputWaiting(fd)) return query;
+  query.result = QueryResult::NoAnswer;
+  if (WriteAll(fd, "\x1b[6n", 4, query.bytesWritten) == 0) terminal.Read(NowMs() + waitMs);
+  if (terminal.parser.Complete()) {
+    query.result = QueryResult::Answered;
+    query.row = terminal.parser.Row();
+    query.col = terminal.parser.Col();
+  }
   return query;
+}
+
+bool TakeLateReport(int fd) {
+  if (tcgetpgrp(fd) != getpgrp()) return false;
+  // Without line editing: a report is a line not yet ended, which the
+  // count of waiting input leaves out until then.
+  QuietTerminal terminal(fd);
+  if (!terminal.Quiet() || !InputWaiting(fd)) return false;
+  terminal.Read(0);
+  return terminal.parser.Complete();
 }
 
 }  // namespace host

@@ -52,7 +52,13 @@ struct CursorQuery {
 // echo and line editing are turned off meanwhile, and the terminal's modes
 // are restored, with the usual stop and interrupt signals held until then.
 // Keys typed during the wait are put back into the input, after the modes,
-// where the system allows it (TIOCSTI).
+// where the system allows it (TIOCSTI). The caller makes sure that no other
+// process asks the same terminal meanwhile.
 CursorQuery AskCursorPosition(int fd, int waitMs);
+
+// Takes a report that came after the wait out of the input, if one has
+// arrived by now, so that the program never reads it; whatever else is
+// waiting is put back as above. Answers whether a report was taken.
+bool TakeLateReport(int fd);
 
 }  // namespace host

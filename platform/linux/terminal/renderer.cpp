@@ -70,6 +70,7 @@ void Renderer::SetCaps(const TerminalCaps& caps) {
   if (caps.codeset != caps_.codeset || caps.acsChars != caps_.acsChars)
     glyphs_ = std::make_unique<GlyphTable>(caps.codeset, caps.acsChars);
   caps_ = caps;
+  inRun_ = false;
 }
 
 void Renderer::SetTerminalSize(int cols, int rows) {
@@ -98,7 +99,8 @@ int RelativeLength(int n) { return 3 + (n != 1 ? Digits(n) : 0); }
 }  // namespace
 
 void Renderer::MoveTo(int row, int col) {
-  if (cursorKnown_ && !pendingWrap_ && row == row_ && col == col_) return;
+  const bool known = CursorKnown(), pendingWrap = known && pendingWrap_;
+  if (known && !pendingWrap && row == row_ && col == col_) return;
   if (Plain()) return MovePlain(row, col);
 
   // Candidates are weighed by length first; only the shortest is written.
@@ -112,11 +114,11 @@ void Renderer::MoveTo(int row, int col) {
     }
   };
   const int newlineLength = caps_.newlineReturns ? 1 : 2;
-  if (pendingWrap_) {
+  if (pendingWrap) {
     // Only a return or an absolute move say where a pending wrap ends.
     if (col == 0 && row == row_) consider(Move::Return, 1);
     if (col == 0 && row == row_ + 1) consider(Move::Newline, newlineLength);
-  } else if (cursorKnown_) {
+  } else if (known) {
     if (row == row_) {
       if (col == 0) consider(Move::Return, 1);
       if (col == col_ - 1) consider(Move::Back, 1);
@@ -154,7 +156,7 @@ void Renderer::MoveTo(int row, int col) {
     case Move::Up: relative(row_ - row, 'A'); break;
     case Move::Down: relative(row - row_, 'B'); break;
   }
-  cursorKnown_ = true;
+  cursorKnown_ = cursorSet_ = true;
   pendingWrap_ = false;
   row_ = row;
   col_ = col;
@@ -187,7 +189,9 @@ void Renderer::MovePlain(int row, int col) {
 }
 
 void Renderer::SetPen(const Pen& pen) {
-  if (penKnown_ && pen == pen_) return;
+  inRun_ = false;
+  const bool known = PenKnown();
+  if (known && pen == pen_) return;
   if (Plain()) return;
   std::string all;
   if (pen.bold) AddParam(all, 1);
@@ -198,7 +202,7 @@ void Renderer::SetPen(const Pen& pen) {
   std::string best = all.empty() ? "\x1b[m" : "\x1b[0;" + all + "m";
   // Terminals without colours may be older than the codes that turn one
   // rendition off (22, 25, 27).
-  if (penKnown_ && caps_.colors >= 8) {
+  if (known && caps_.colors >= 8) {
     std::string changed;
     if (pen.bold != pen_.bold) AddParam(changed, pen.bold ? 1 : 22);
     if (pen.blink != pen_.blink) AddParam(changed, pen.blink ? 5 : 25);
@@ -209,7 +213,7 @@ void Renderer::SetPen(const Pen& pen) {
   }
   out_ += best;
   pen_ = pen;
-  penKnown_ = true;
+  penKnown_ = penSet_ = true;
 }
 
 void Renderer::SetLineDrawing(bool on) {
@@ -235,6 +239,9 @@ void Renderer::PutCell(int row, int col, Cell cell) {
   SetPen(PenOf(cell.attr));
   const Glyph& glyph = glyphs_->For(cell.ch);
   if (glyph.lineDrawing || !lineDrawingKnown_ || lineDrawing_) SetLineDrawing(glyph.lineDrawing);
+  runAttr_ = cell.attr;
+  runBright_ = model_.BrightBackground();
+  inRun_ = true;
   if (holdMargin) out_ += "\x1b[?7l";
   out_ += glyph.bytes;
   if (holdMargin) out_ += "\x1b[?7h";
@@ -287,12 +294,42 @@ void Renderer::DrawRow(int row, int c0, int c1) {
   if (erase) EraseRun(row, tail, c1, last.attr);
 }
 
+bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
+  return inRun_ && cell.attr == runAttr_ && model_.BrightBackground() == runBright_ &&
+         col + 1 < termCols_ && row == row_ && col == col_ && CursorKnown() && PenKnown() &&
+         !pendingWrap_;
+}
+
+int Renderer::AppendRun(int row, int col, int most) {
+  int n = 0;
+  while (n < most && col + n + 1 < termCols_) {
+    const Cell cell = model_.At(row, col + n);
+    if (cell.attr != runAttr_) break;
+    const Glyph& glyph = glyphs_->For(cell.ch);
+    if (glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
+    out_ += glyph.bytes;
+    ++n;
+  }
+  col_ = col + n;
+  return n;
+}
+
 void Renderer::DrawCells(int row, int col, int count) {
   int r = row, c = col;
   const int visibleRows = VisibleRows(), visibleCols = VisibleCols();
-  for (int i = 0; i < count && r < visibleRows; ++i) {
-    if (c < visibleCols) PutCell(r, c, model_.At(r, c));
-    if (++c == model_.Cols()) {
+  for (int i = 0; i < count && r < visibleRows;) {
+    int drawn = 0;
+    if (c < visibleCols) {
+      const Cell cell = model_.At(r, c);
+      // The rest of a run in the pen and character set already in use, the
+      // cursor right there, is only its characters.
+      if (ContinuesRun(r, c, cell)) drawn = AppendRun(r, c, std::min(count - i, visibleCols - c));
+      if (drawn == 0) PutCell(r, c, cell);
+    }
+    drawn = std::max(drawn, 1);
+    i += drawn;
+    c += drawn;
+    if (c >= model_.Cols()) {
       c = 0;
       ++r;
     }
@@ -388,6 +425,7 @@ void Renderer::PlaceCursor() {
 }
 
 void Renderer::Forget() {
+  inRun_ = false;
   cursorKnown_ = false;
   pendingWrap_ = false;
   penKnown_ = false;
@@ -398,7 +436,7 @@ void Renderer::Forget() {
 }
 
 void Renderer::CursorIs(int row, int col) {
-  cursorKnown_ = true;
+  cursorKnown_ = cursorSet_ = true;
   pendingWrap_ = false;
   row_ = row;
   col_ = col;
@@ -406,7 +444,8 @@ void Renderer::CursorIs(int row, int col) {
 
 std::string Renderer::Finish() {
   if (lineDrawingKnown_ && lineDrawing_) SetLineDrawing(false);
-  if (penKnown_ && !(pen_ == Pen{})) SetPen(Pen{});
+  if (PenKnown() && !(pen_ == Pen{})) SetPen(Pen{});
+  doubt_ = cursorSet_ = penSet_ = false;
   return std::exchange(out_, std::string());
 }
 

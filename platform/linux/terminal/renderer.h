@@ -61,12 +61,19 @@ class Renderer {
 
   // Something else wrote to the terminal: cursor and pen are unknown.
   void Forget();
+  // Something else may have written since the last batch: this batch does
+  // not rely on what the terminal had before it, only on what it sets. A
+  // batch already begun has relied on it or doubted it already.
+  void Doubt() {
+    if (out_.empty()) doubt_ = true;
+  }
   // The terminal said where its cursor is.
   void CursorIs(int row, int col);
 
   // The bytes of this batch, the pen put back to the default; empties the
   // batch.
   std::string Finish();
+  bool Pending() const { return !out_.empty(); }
 
  private:
   int VisibleRows() const;
@@ -84,6 +91,12 @@ class Renderer {
   void EraseRun(int row, int c0, int c1, uint8_t attr);
   bool ScrollTerminal(int lines, Cell fill);
   void AppendNumber(int n);
+  // Whether the cell goes on the run the last cell drawn began: its pen set,
+  // the cursor right there, not the last column.
+  bool ContinuesRun(int row, int col, Cell cell) const;
+  // Appends the run's cells from (row, col) on, at most `most`; answers how
+  // many.
+  int AppendRun(int row, int col, int most);
 
   const ScreenModel& model_;
   TerminalCaps caps_;
@@ -100,6 +113,13 @@ class Renderer {
   bool lineDrawingKnown_ = true;  // ...and their normal character set
   bool lineDrawing_ = false;
   bool lineDrawingEnabled_ = false;  // enacs sent
+  // Doubt(): only what this batch set is known; the flags say what it set.
+  bool doubt_ = false, cursorSet_ = false, penSet_ = false;
+  // The pen is the one of this attribute, set by the last cell drawn.
+  bool inRun_ = false, runBright_ = false;
+  uint8_t runAttr_ = 0;
+  bool CursorKnown() const { return cursorKnown_ && (!doubt_ || cursorSet_); }
+  bool PenKnown() const { return penKnown_ && (!doubt_ || penSet_); }
 };
 
 }  // namespace host

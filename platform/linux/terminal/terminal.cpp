@@ -2,13 +2,18 @@
 
 #include <errno.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/glyphs.h"
@@ -19,22 +24,110 @@ namespace host {
 
 namespace {
 
-constexpr int kReplyWaitMs = 200;
+// Long enough for a reply over ssh from far away; paid in full only by a
+// terminal that claims to answer and does not, once per process.
+constexpr int kReplyWaitMs = 2000;
+// A reply later than that is still taken out of the input for this long.
+constexpr int kLateReplyMs = 10000;
+// Another process asking the same terminal holds it for one wait at most.
+constexpr int kLockWaitMs = kReplyWaitMs + 1000;
+// The kernel hands a terminal its output in pieces of this size; a fatal
+// signal can only cut a write between two of them, or in a write that
+// blocks, which a short one into a terminal that reads does not.
+constexpr size_t kOnePiece = 2048;
+
+long long NowMs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
+}
+
+// Size changes, counted by a SIGWINCH handler that also calls the one it
+// replaced.
+std::atomic<unsigned> resizes{0};
+struct sigaction replaced {};
+bool handling = false;
+
+void OnResize(int signal, siginfo_t* info, void* context) {
+  resizes.fetch_add(1, std::memory_order_relaxed);
+  if (replaced.sa_flags & SA_SIGINFO) {
+    if (replaced.sa_sigaction != nullptr) replaced.sa_sigaction(signal, info, context);
+  } else if (replaced.sa_handler != SIG_DFL && replaced.sa_handler != SIG_IGN) {
+    replaced.sa_handler(signal);
+  }
+}
+
+void WatchResizes() {
+  if (handling) return;
+  struct sigaction watch {};
+  watch.sa_sigaction = OnResize;
+  watch.sa_flags = SA_SIGINFO | SA_RESTART;
+  sigemptyset(&watch.sa_mask);
+  handling = sigaction(SIGWINCH, &watch, &replaced) == 0;
+}
+
+// The library may be unloaded while the process goes on: the handler goes
+// with it.
+__attribute__((destructor)) void StopWatchingResizes() {
+  if (handling) sigaction(SIGWINCH, &replaced, nullptr);
+  handling = false;
+}
+
+// Opens a terminal again through a standard handle that is it; a serial
+// line without carrier must not make the open wait.
+int Reopen(int fd) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  const int own = open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+  if (own >= 0) fcntl(own, F_SETFL, fcntl(own, F_GETFL) & ~O_NONBLOCK);
+  return own;
+}
+
+// Opens the terminal device itself, through one of the standard handles
+// that is it, so that a lock taken on it is this terminal's alone.
+int OpenDevice(dev_t device) {
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || st.st_rdev != device) continue;
+    const int own = Reopen(fd);
+    if (own >= 0) return own;
+  }
+  return -1;
+}
 
 }  // namespace
 
 Terminal::Terminal() {
-  fd_ = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  unsigned int device = 0;
+  if (tty >= 0) {
+    controlling_ = true;
+    fd_ = tty;
+    if (ioctl(tty, TIOCGDEV, &device) == 0) {
+      device_ = device;
+      const int own = OpenDevice(device_);
+      if (own >= 0) {
+        close(tty);
+        fd_ = own;
+      }
+    }
+  } else if (isatty(STDOUT_FILENO)) {
+    // No controlling terminal (setsid): the terminal standard output is.
+    fd_ = Reopen(STDOUT_FILENO);
+    if (fd_ < 0) fd_ = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    struct stat st {};
+    if (fd_ >= 0 && fstat(fd_, &st) == 0) device_ = st.st_rdev;
+  }
   if (fd_ < 0) return;
-  ioFd_ = open("/proc/self/io", O_RDONLY | O_CLOEXEC);
+  foreign_ = std::make_unique<ForeignOutput>(device_, fd_);
   const char* name = std::getenv("TERM");
   if (auto caps = LoadTerminfo(name ? name : "")) caps_ = *caps;
   caps_.codeset = LocaleCodeset();
   ReadOutputModes();
+  if (controlling_) WatchResizes();
 }
 
 Terminal::~Terminal() {
-  if (ioFd_ >= 0) close(ioFd_);
   if (fd_ >= 0) close(fd_);
 }
 
@@ -44,60 +137,80 @@ void Terminal::ReadOutputModes() {
     caps_.newlineReturns = (modes.c_oflag & OPOST) && (modes.c_oflag & ONLCR);
 }
 
-bool Terminal::Size(int& cols, int& rows) const {
-  winsize size{};
-  if (fd_ < 0 || ioctl(fd_, TIOCGWINSZ, &size) != 0 || size.ws_col == 0 || size.ws_row == 0)
-    return false;
-  cols = std::min<int>(size.ws_col, 255);
-  rows = std::min<int>(size.ws_row, 255);
-  return true;
+bool Terminal::Size(int& cols, int& rows) {
+  if (fd_ < 0) return false;
+  const unsigned seen = resizes.load(std::memory_order_relaxed);
+  if (!sizeKnown_ || seen != sizeSeen_ || !handling) {
+    sizeKnown_ = true;
+    sizeSeen_ = seen;
+    winsize size{};
+    hasSize_ = ioctl(fd_, TIOCGWINSZ, &size) == 0 && size.ws_col != 0 && size.ws_row != 0;
+    cols_ = std::min<int>(size.ws_col, 255);
+    rows_ = std::min<int>(size.ws_row, 255);
+  }
+  cols = cols_;
+  rows = rows_;
+  return hasSize_;
 }
 
 void Terminal::Write(const std::string& bytes) {
   if (fd_ < 0 || bytes.empty()) return;
-  static const sigset_t kHold = HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGTSTP});
-  HeldSignals held(kHold);
   size_t written = 0;
-  WriteAll(fd_, bytes.data(), bytes.size(), written);  // a terminal that has gone shows nothing more
-  expectedCount_ += written;
-}
-
-bool Terminal::ReadWriteCount(uint64_t& count) {
-  if (ioFd_ < 0) return false;
-  char text[256];
-  const ssize_t n = pread(ioFd_, text, sizeof text - 1, 0);
-  if (n <= 0) return false;
-  text[n] = '\0';
-  // "rchar: N\nwchar: N\n...": wchar is the second line.
-  const char* line = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(n)));
-  if (line == nullptr || line + 7 > text + n || std::memcmp(line + 1, "wchar:", 6) != 0) return false;
-  const char* field = line + 1;
-  const char* digit = field + 6;
-  while (*digit == ' ') ++digit;
-  if (*digit < '0' || *digit > '9') return false;
-  uint64_t value = 0;
-  for (; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
-  count = value;
-  return true;
+  if (bytes.size() <= kOnePiece) {
+    WriteAll(fd_, bytes.data(), bytes.size(), written);  // a terminal that has gone shows nothing more
+  } else {
+    static const sigset_t kHold = HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGTSTP});
+    HeldSignals held(kHold);
+    WriteAll(fd_, bytes.data(), bytes.size(), written);
+  }
+  foreign_->Wrote(written);
 }
 
 bool Terminal::OthersWrote() {
   if (fd_ < 0) return false;
-  uint64_t now = 0;
-  if (!ReadWriteCount(now)) return true;
-  const bool others = !countKnown_ || now != expectedCount_;
-  expectedCount_ = now;
-  countKnown_ = true;
-  if (others) ReadOutputModes();  // a command may have changed them
+  const bool others = foreign_->Since();
+  if (others) {
+    ReadOutputModes();  // a command may have changed them
+    sizeKnown_ = false;  // and it may have had the resize signal
+  }
   return others;
 }
 
+bool Terminal::Lock() {
+  const long long deadline = NowMs() + kLockWaitMs;
+  while (flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK && errno != EINTR) return true;  // no locks here: ask all the same
+    if (NowMs() >= deadline) return false;
+    const timespec pause{0, 5 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+  return true;
+}
+
 CursorQuery Terminal::AskCursor() {
-  if (fd_ < 0 || silent_) return CursorQuery{};
+  if (fd_ < 0 || silent_ || !caps_.cursorReport || !controlling_) return CursorQuery{};
+  if (!Lock()) return CursorQuery{};
   CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
-  expectedCount_ += query.bytesWritten;
-  if (query.result == QueryResult::NoAnswer) silent_ = true;
+  flock(fd_, LOCK_UN);
+  foreign_->Wrote(query.bytesWritten);
+  if (query.result == QueryResult::NoAnswer) {
+    silent_ = true;
+    lateUntilMs_ = NowMs() + kLateReplyMs;
+  }
   return query;
+}
+
+bool Terminal::TakeLateAnswer() {
+  if (lateUntilMs_ == 0) return false;
+  if (NowMs() > lateUntilMs_) {
+    lateUntilMs_ = 0;
+    return false;
+  }
+  if (!Lock()) return false;
+  const bool taken = TakeLateReport(fd_);
+  flock(fd_, LOCK_UN);
+  if (taken) lateUntilMs_ = 0;
+  return taken;
 }
 
 }  // namespace host

@@ -1,11 +1,15 @@
-// The controlling terminal: /dev/tty, whatever the standard handles are.
-// Without one the screen still works, and nothing is shown.
+// The terminal the screen is shown on: the controlling terminal, whatever
+// the standard handles are; without one, the terminal that standard output
+// is. Without either the screen still works, and nothing is shown.
 #pragma once
 
-#include <cstdint>
+#include <sys/types.h>
+
+#include <memory>
 #include <string>
 
 #include "platform/linux/terminal/cursor_query.h"
+#include "platform/linux/terminal/foreign_output.h"
 #include "platform/linux/terminal/terminal_caps.h"
 
 namespace host {
@@ -20,32 +24,42 @@ class Terminal {
   bool Present() const { return fd_ >= 0; }
   const TerminalCaps& Caps() const { return caps_; }
   // The window size, clamped to 1..255; false without a terminal or size.
-  bool Size(int& cols, int& rows) const;
+  // Read again only after the terminal said it changed (SIGWINCH), or
+  // always where that signal does not come (not the controlling terminal).
+  bool Size(int& cols, int& rows);
 
-  // Writes all bytes at once, holding the signals that would end the
-  // process halfway through a sequence.
+  // Writes all bytes at once. A batch too long for one piece of the
+  // terminal's output holds the signals that would end the process
+  // halfway through a sequence; a shorter one goes in one system call.
   void Write(const std::string& bytes);
 
-  // Whether anything but this terminal's own writes may have reached it
-  // since the last call: the process's write count (/proc/self/io, which
-  // counts the children it waited for) against the bytes written here.
-  // Where the count cannot be read, always yes.
+  // Whether output that did not come from here may have reached the
+  // terminal since the last look (ForeignOutput).
   bool OthersWrote();
 
-  // Where the cursor is, asked of the terminal; a terminal that never
-  // answered is not asked again.
+  // Where the cursor is, asked of the terminal: only one that can answer
+  // (u7) and is this process's controlling terminal, one process at a time
+  // (a lock on the terminal), never again once it has not answered.
   CursorQuery AskCursor();
 
+  // Takes a late answer to a query that timed out out of the input, for a
+  // while after it: answers true when one was taken.
+  bool TakeLateAnswer();
+
  private:
-  bool ReadWriteCount(uint64_t& count);
+  bool Lock();
   void ReadOutputModes();
 
   int fd_ = -1;
-  int ioFd_ = -1;  // /proc/self/io
+  dev_t device_ = 0;
+  bool controlling_ = false;
   TerminalCaps caps_;
-  uint64_t expectedCount_ = 0;
-  bool countKnown_ = false;
+  std::unique_ptr<ForeignOutput> foreign_;
   bool silent_ = false;
+  long long lateUntilMs_ = 0;  // a late answer may still come until then
+  unsigned sizeSeen_ = 0;      // resize count when the size was read
+  bool sizeKnown_ = false, hasSize_ = false;
+  int cols_ = 0, rows_ = 0;
 };
 
 }  // namespace host

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "platform/linux/terminal/renderer.h"
 #include "platform/linux/terminal/screen_model.h"
 #include "platform/linux/terminal/terminal.h"
+#include "platform/linux/terminal/video_load.h"
 #include "platform/video.h"
 
 namespace host {
@@ -32,6 +34,9 @@ struct Screen {
   Renderer renderer{model, terminal.Caps(), kDefaultCols, kDefaultRows};
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
+  bool checked = false;       // the last call looked for foreign output
+  bool asked = false;         // the last call only asked (the cursor, the mode)
+  bool afterQuestion = false; // so did the one before this call
   uint8_t fbType = 1, color = 4;
   uint16_t hres = 720, vres = 400;
 
@@ -44,20 +49,57 @@ struct Screen {
   }
 };
 
+int loading = 0;  // ConsoleLoading objects alive
+
 // Never destroyed: the library's own unload still writes through it.
 Screen& TheScreen() {
   static Screen* screen = new Screen;
   return *screen;
 }
 
-// Brings the picture of the terminal up to date before a call works.
-Screen& Begin() {
+// Output that did not come from here reached the terminal.
+void Foreign(Screen& s) {
+  s.renderer.Forget();
+  s.renderer.SetCaps(s.terminal.Caps());
+  s.cursorInDoubt = true;
+}
+
+// Ends a call. A call that sets the cursor sends what the batch holds in one
+// write; the cells a driver call writes wait for the cursor that ends it, so
+// that the whole driver call is one write and the pen stays set across its
+// rows.
+void End(Screen& s, bool placeCursor) {
+  if (!placeCursor) return;
+  s.renderer.PlaceCursor();
+  s.terminal.Write(s.renderer.Finish());
+}
+
+// What a call relies on of the terminal's state before it.
+enum class Relies {
+  Nothing,   // it only reads the model
+  Checked,   // it answers the cursor: it looks for foreign output first
+  Check,     // it writes at the cursor: the check of the call before it holds
+  Own,       // it says in full what it needs: absolute moves, whole pens
+};
+
+// Brings the picture of the terminal up to date before a call works. Only
+// the cursor's own question looks for foreign output (one read of the write
+// count); the write that follows it in the same driver call relies on that
+// look, and every other call relies on nothing it did not write itself, so
+// it needs no look at all.
+Screen& Begin(Relies relies) {
   Screen& s = TheScreen();
   if (!s.terminal.Present()) return s;
-  if (s.terminal.OthersWrote()) {
-    s.renderer.Forget();
-    s.renderer.SetCaps(s.terminal.Caps());
-    s.cursorInDoubt = true;
+  if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
+  const bool checked = relies != Relies::Nothing && std::exchange(s.checked, false);
+  s.afterQuestion = std::exchange(s.asked, relies == Relies::Nothing || relies == Relies::Checked);
+  if (relies == Relies::Checked && loading == 0) {
+    // Bytes still waiting go first, so that the count knows them.
+    if (s.renderer.Pending()) End(s, true);
+    if (s.terminal.OthersWrote()) Foreign(s);
+    s.checked = true;
+  } else if (relies == Relies::Own || (relies == Relies::Check && !checked)) {
+    s.renderer.Doubt();
   }
   int cols, rows;
   if (s.terminal.Size(cols, rows)) {
@@ -65,14 +107,6 @@ Screen& Begin() {
     if (!s.logicalSize) s.model.Resize(cols, rows);
   }
   return s;
-}
-
-// Sends what the call changed, in one write. Writing cells leaves the
-// terminal's cursor after them; the call that follows (the one that sets
-// the cursor) takes it home in the same write as its own change.
-void End(Screen& s, bool placeCursor) {
-  if (placeCursor) s.renderer.PlaceCursor();
-  s.terminal.Write(s.renderer.Finish());
 }
 
 Rect WholeScreen(const ScreenModel& model) {
@@ -95,7 +129,7 @@ void CopyAnswer(Record* into, const Record& answer) {
 }
 
 // Waits until the terminal is `cols` x `rows`; false after the bound.
-bool AwaitSize(const Terminal& terminal, int cols, int rows) {
+bool AwaitSize(Terminal& terminal, int cols, int rows) {
   constexpr int kStepMs = 10, kBoundMs = 500;
   for (int waited = 0; waited <= kBoundMs; waited += kStepMs) {
     int c, r;
@@ -118,18 +152,22 @@ void LineFeed(Screen& s, int& row) {
 
 }  // namespace
 
+ConsoleLoading::ConsoleLoading() { ++loading; }
+ConsoleLoading::~ConsoleLoading() { --loading; }
+
 }  // namespace host
 
 using host::Begin;
 using host::Cell;
 using host::End;
 using host::Rect;
+using host::Relies;
 using host::Screen;
 
 uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (mode == nullptr || mode->cb < 12) return host::kBadLength;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Nothing);
   VIOMODEINFO answer = *mode;
   answer.fbType = s.fbType;
   answer.color = s.color;
@@ -148,7 +186,7 @@ uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
   if (mode->col < 1 || mode->col > host::ScreenModel::kMaxSide || mode->row < 1 ||
       mode->row > host::ScreenModel::kMaxSide)
     return host::kModeRefused;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Own);
   s.logicalSize = true;
   s.fbType = mode->fbType;
   s.color = mode->color;
@@ -189,12 +227,18 @@ uint16_t VioGetConfig(uint16_t configId, VIOCONFIGINFO* config, uint16_t hvio) {
 uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (row == nullptr || column == nullptr) return host::kBadParameters;
-  Screen& s = Begin();
-  if (s.cursorInDoubt) {
-    s.cursorInDoubt = false;
+  Screen& s = Begin(Relies::Checked);
+  if (s.cursorInDoubt && host::loading == 0) {
     const host::CursorQuery query = s.terminal.AskCursor();
+    // Not asked (keys typed ahead, a background job): asked next time.
+    if (query.result != host::QueryResult::NotAsked) s.cursorInDoubt = false;
     if (query.result == host::QueryResult::Answered) {
-      s.model.SetCursor(query.row, query.col);
+      // Still where this host left it: the model's cursor holds, even where
+      // a logical screen larger than the terminal shows it clipped.
+      const bool unmoved =
+          query.row == std::min(s.model.CursorRow(), s.renderer.TerminalRows() - 1) &&
+          query.col == std::min(s.model.CursorCol(), s.renderer.TerminalCols() - 1);
+      if (!unmoved) s.model.SetCursor(query.row, query.col);
       s.renderer.CursorIs(query.row, query.col);
     }
   }
@@ -205,7 +249,7 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Own);
   if (row >= s.model.Rows()) return host::kBadRow;
   if (column >= s.model.Cols()) return host::kBadColumn;
   s.model.SetCursor(row, column);
@@ -218,7 +262,7 @@ uint16_t VioReadCellStr(uint8_t* cells, uint16_t* length, uint16_t row, uint16_t
                         uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (cells == nullptr || length == nullptr) return host::kBadParameters;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Nothing);
   if (row >= s.model.Rows()) return host::kBadRow;
   if (column >= s.model.Cols()) return host::kBadColumn;
   const int available = 2 * ((s.model.Rows() - row) * s.model.Cols() - column);
@@ -237,7 +281,7 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
                      uint16_t lines, const uint8_t* cell, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (cell == nullptr) return host::kBadParameters;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Own);
   if (top >= s.model.Rows()) return host::kBadRow;
   if (left >= s.model.Cols()) return host::kBadColumn;
   const Rect rect{top, left, std::min<int>(bottom, s.model.Rows() - 1),
@@ -245,7 +289,10 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
   if (rect.bottom < rect.top || rect.right < rect.left) return host::kBadParameters;
   if (lines == 0) return host::kOk;
   host::ScrollUp(s, rect, lines == host::kLast ? rect.Height() : lines, Cell{cell[0], cell[1]});
-  End(s, true);
+  // A scroll right after a question may be the last step of its call (the
+  // rest of a line cleared, the blank after a mode switch): it goes at once.
+  // Any other is followed by the cursor's move, which sends it along.
+  End(s, s.afterQuestion);
   return host::kOk;
 }
 
@@ -253,7 +300,7 @@ uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint1
                           const uint8_t* attr, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (chars == nullptr || attr == nullptr) return host::kBadParameters;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Check);
   if (row >= s.model.Rows()) return host::kBadRow;
   if (column >= s.model.Cols()) return host::kBadColumn;
   const int written =
@@ -266,7 +313,7 @@ uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint1
 uint16_t VioWrtTTY(const char* chars, uint16_t count, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (chars == nullptr) return host::kBadParameters;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Check);
   int row = s.model.CursorRow(), col = s.model.CursorCol();
   const int lastCol = s.model.Cols() - 1;
   for (uint16_t i = 0; i < count; ++i) {
@@ -297,7 +344,7 @@ uint16_t VioSetState(void* state, uint16_t hvio) {
   auto* intensity = static_cast<VIOINTENSITY*>(state);
   if (intensity == nullptr || intensity->cb < sizeof(VIOINTENSITY)) return host::kBadLength;
   if (intensity->type != 2 || intensity->fs > 1) return host::kBadParameters;
-  Screen& s = Begin();
+  Screen& s = Begin(Relies::Own);
   const bool bright = intensity->fs == 1;
   if (bright != s.model.BrightBackground()) {
     s.model.SetBrightBackground(bright);
