@@ -15,19 +15,24 @@ failures=0 passes=0
 pass() { passes=$((passes + 1)); }
 fail() { failures=$((failures + 1)); echo "FAIL: $*"; }
 
-# The default device writes what it plays to $work/tone.raw, fixed at 16-bit
-# mono $rate Hz whatever the library asks for; "null" below it consumes at once.
-cat > "$work/capture.conf" <<CONF
+# capture_config RATE: a default device that writes what it plays to
+# $work/tone.raw, fixed at 16-bit mono RATE Hz whatever the library asks for;
+# "null" below it consumes at once.
+capture_config() {
+  cat <<CONF
 pcm.!default {
   type plug
   slave {
     pcm { type file; slave.pcm { type null }; file "$work/tone.raw"; format "raw" }
     format S16_LE
-    rate $rate
+    rate $1
     channels 1
   }
 }
 CONF
+}
+capture_config "$rate" > "$work/capture.conf"
+capture_config 96000 > "$work/capture96k.conf"
 # A machine without sound: ALSA names no such card and would say so on stderr.
 echo 'pcm.!default { type hw; card "Missing" }' > "$work/nodevice.conf"
 
@@ -46,11 +51,26 @@ run_case() {
   fi
 }
 
+# expect_tone NAME HERTZ MILLISECONDS [RATE]
 expect_tone() {
-  if [ -s "$work/tone.raw" ] && python3 "$here/tone_check.py" "$work/tone.raw" "$rate" "$2" "$3"; then
+  if [ -s "$work/tone.raw" ] && python3 "$here/tone_check.py" "$work/tone.raw" "${4:-$rate}" "$2" "$3"; then
     pass
   else
     fail "$1: no tone of $2 Hz for $3 ms"
+  fi
+}
+
+# expect_nothing_below NAME HERTZ RATE: nothing audible below HERTZ in the
+# capture (none at all is fine): its level through a low-pass filter, by sox.
+expect_nothing_below() {
+  [ -s "$work/tone.raw" ] || { pass; return; }
+  local level
+  level=$(sox -t raw -r "$3" -e signed -b 16 -c 1 "$work/tone.raw" -n sinc "-$2" stats 2>&1 |
+    awk '/^RMS lev dB/ {print $4}')
+  if awk -v l="$level" 'BEGIN { exit !(l == "-inf" || l + 0 < -60) }'; then
+    pass
+  else
+    fail "$1: $level dBFS below $2 Hz (a folded tone)"
   fi
 }
 
@@ -85,6 +105,20 @@ do i = 1 to words(frequencies)
 end
 call check time('E') < 2, 'refused frequencies took' time('E')"
 expect_silence refused
+
+# Tones above what the device's rate can carry would fold back into a wrong,
+# audible one. At 44.1 kHz a 30 kHz tone is silent but takes its time; at
+# 96 kHz it plays; 15 kHz plays at 44.1 kHz as it should.
+run_case ultrasonic capture.conf "
+call time 'R'
+call check errorOf('DosBeep(30000, 250)') = 0, 'DosBeep 30000, 250'
+call check time('E') >= 0.25, 'DosBeep 30000, 250 took' time('E')"
+expect_nothing_below ultrasonic 20000 "$rate"
+run_case high capture.conf "call DosBeep 15000, 250"
+expect_tone high 15000 250
+run_case ultrasonic96k capture96k.conf "call DosBeep 30000, 250"
+expect_tone ultrasonic96k 30000 250 96000
+expect_nothing_below ultrasonic96k 20000 96000
 
 # No sound device: the call still takes the tone's time, answers 0 and says
 # nothing on the terminal.

@@ -9,11 +9,13 @@ import sys
 
 
 def upward_crossings(samples):
-    """Fractional sample positions where the signal rises through zero."""
+    """Fractional sample positions where the signal rises through zero. A
+    zero that the signal does not rise past (the last sample of the fade out)
+    is no crossing."""
     found = []
     for i in range(1, len(samples)):
         a, b = samples[i - 1], samples[i]
-        if a < 0 <= b:
+        if a < 0 <= b and (b > 0 or (i + 1 < len(samples) and samples[i + 1] > 0)):
             found.append(i - 1 + (-a) / (b - a))
     return found
 
