@@ -7,7 +7,7 @@ libdir=$1
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 pulse=
-stop_pulse() { [ -n "$pulse" ] && kill "$pulse" 2>/dev/null && wait "$pulse" 2>/dev/null; pulse=; }
+stop_pulse() { [ -n "$pulse" ] && kill -CONT "$pulse" && kill "$pulse" && wait "$pulse"; pulse=; } 2>/dev/null
 trap 'stop_pulse; rm -rf "$work"' EXIT
 rate=44100
 failures=0 passes=0
@@ -42,7 +42,7 @@ run_case() {
   local name=$1 config=$2 body=$3
   rm -f "$work/tone.raw"
   printf '%s\nexit summary()\n' "$body" > "$work/$name.rex"
-  if ALSA_CONFIG_PATH="$work/$config" REXX_TIMEOUT=30 "$here/run_rexx.sh" "$libdir" "$work/$name.rex" \
+  if ALSA_CONFIG_PATH="$work/$config" REXX_TIMEOUT=${REXX_TIMEOUT:-30} "$here/run_rexx.sh" "$libdir" "$work/$name.rex" \
       > "$work/$name.out" 2> "$work/$name.err"; then
     pass
   else
@@ -128,21 +128,67 @@ call check errorOf('DosBeep(440, 300)') = 0, 'DosBeep 440, 300 without a device'
 call check time('E') >= 0.3, 'DosBeep 440, 300 without a device took' time('E')"
 if [ -s "$work/nodevice.err" ]; then fail "nodevice: wrote to stderr: $(cat "$work/nodevice.err")"; else pass; fi
 
-# A device that plays in real time: a PulseAudio server with a null sink,
-# started here and stopped on every path. DosBeep returns once the tone has
-# played, so it takes at least its duration.
+# A device that plays in real time: a PulseAudio server whose sink writes
+# what it plays, on the system clock, to a pipe that is read into
+# $work/sink.raw. The server is started here and stopped on every path.
 if command -v pulseaudio >/dev/null; then
   mkdir -p "$work/pulse"
-  export PULSE_RUNTIME_PATH=$work/pulse
-  HOME=$work/pulse pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --disable-shm=yes \
-    --load=module-native-protocol-unix --load=module-null-sink > "$work/pulse.log" 2>&1 &
+  export PULSE_RUNTIME_PATH=$work/pulse HOME=$work/pulse
+  pulseaudio --daemonize=no -n --use-pid-file=no --exit-idle-time=-1 --disable-shm=yes \
+    --load=module-native-protocol-unix \
+    --load="module-pipe-sink file=$work/pulse/sink format=s16le rate=$rate channels=1 use_system_clock_for_timing=yes" \
+    > "$work/pulse.log" 2>&1 &
   pulse=$!
-  for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+  for _ in $(seq 100); do [ -S "$work/pulse/native" ] && [ -p "$work/pulse/sink" ] && break; sleep 0.1; done
+  cat "$work/pulse/sink" > "$work/sink.raw" &
   echo 'pcm.!default { type pulse }' > "$work/realtime.conf"
-  HOME=$work/pulse run_case realtime realtime.conf "
+
+  # What the sink plays after `mark` goes to $work/tone.raw at `played`.
+  mark() { from=$(stat -c %s "$work/sink.raw"); }
+  played() { sleep 0.5; tail -c +$((from + 1)) "$work/sink.raw" > "$work/tone.raw"; }
+
+  mark
+  run_case realtime realtime.conf "
 call time 'R'
 call DosBeep 440, 500
-call check time('E') >= 0.5, 'DosBeep 440, 500 on a real-time device took' time('E')"
+call check time('E') >= 0.5, 'DosBeep 440, 500 on a real-time device took' time('E')
+call check time('E') < 2, 'DosBeep 440, 500 on a real-time device took' time('E')"
+  played
+  expect_tone realtime 440 '~500'
+
+  # A server that stops answering (stopped here before the call) holds the
+  # call no longer than the tone's duration and a little more; a second tone
+  # while the first one's stream is still stuck is silent but takes its time.
+  kill -STOP "$pulse"
+  REXX_TIMEOUT=15 run_case stalled realtime.conf "
+do i = 1 to 2
+  call time 'R'
+  call DosBeep 440, 1000
+  call check time('E') >= 1, 'tone' i 'on a stopped server took' time('E')
+  call check time('E') < 2.5, 'tone' i 'on a stopped server took' time('E')
+end"
+  kill -CONT "$pulse"
+  sleep 0.5
+
+  # A server that stops mid-tone: the call still ends on time, and the rest
+  # of the tone is dropped, not played once the server goes on.
+  mark
+  ( sleep 1; kill -STOP "$pulse"; sleep 3; kill -CONT "$pulse" ) &
+  stopper=$!
+  REXX_TIMEOUT=15 run_case stalled_mid_tone realtime.conf "
+call time 'R'
+call DosBeep 440, 3000
+call check time('E') < 4.5, 'DosBeep 440, 3000 stopped mid-tone took' time('E')"
+  wait "$stopper"
+  sleep 1
+  played
+  expect_tone stalled_mid_tone 440 '<2000'
+
+  # Once the server answers again, so does the device.
+  mark
+  run_case resumed realtime.conf "call DosBeep 440, 500"
+  played
+  expect_tone resumed 440 '~500'
   stop_pulse
 else
   echo "skipped: the real-time device needs pulseaudio"
