@@ -115,4 +115,18 @@ TEST(Tone, StartsAndEndsInSilence) {
   EXPECT_LT(peak, 16384) << "louder than a beep should be";
 }
 
+// The rates a tone may be made at: up to 0.45 of the rate, rounded up, and a
+// multiple of 48 kHz preferred; the upper half of the range needs 96 kHz.
+TEST(ToneRates, CarryTheToneBelowHalfTheRate) {
+  struct Case {
+    uint32_t frequency, lowest, preferred;
+  };
+  for (Case c : {Case{37, 83, 48000}, Case{440, 978, 48000}, Case{21600, 48000, 48000},
+                 Case{21601, 48003, 96000}, Case{30000, 66667, 96000}, Case{32767, 72816, 96000}}) {
+    host::ToneRates rates = host::RatesFor(c.frequency);
+    EXPECT_EQ(rates.lowest, c.lowest) << c.frequency;
+    EXPECT_EQ(rates.preferred, c.preferred) << c.frequency;
+  }
+}
+
 }  // namespace
