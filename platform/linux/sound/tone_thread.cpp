@@ -1,6 +1,7 @@
 #include "platform/linux/sound/tone_thread.h"
 
 #include <dlfcn.h>
+#include <signal.h>
 
 #include <atomic>
 #include <condition_variable>
@@ -40,6 +41,12 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
   if (playing.exchange(true)) return std::nullopt;
   KeepLoaded();
   auto outcome = std::make_shared<Outcome>();
+  // The thread takes no signal: the interpreter's handlers run on its own
+  // thread, as they always have. It inherits the mask in force while it starts.
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &kept);
+  bool started = true;
   try {
     std::thread([library = &alsa, frequency, duration, play_deadline, outcome] {
       Playback playback = PlayTone(*library, frequency, duration, play_deadline);
@@ -49,9 +56,11 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
       outcome->ready.notify_one();
     }).detach();
   } catch (const std::system_error&) {  // no thread to be had: no tone either
+    started = false;
     playing = false;
-    return std::nullopt;
   }
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  if (!started) return std::nullopt;
   std::unique_lock<std::mutex> hold(outcome->lock);
   outcome->ready.wait_until(hold, wait_until, [&] { return outcome->playback.has_value(); });
   return outcome->playback;
