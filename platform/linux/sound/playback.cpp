@@ -50,10 +50,12 @@ RateChoice ChooseRate(const AlsaLibrary& alsa, snd_pcm_t* pcm, uint32_t frequenc
 }
 
 // Writes the whole tone without blocking; answers false when the deadline
-// came first or the device was lost.
+// came first (also for a device that was held up until then and would now
+// take all of it at once) or the device was lost.
 bool Write(const AlsaLibrary& alsa, snd_pcm_t* pcm, Tone& tone, SteadyTime deadline) {
   int16_t chunk[2048];
   while (size_t n = tone.Fill(chunk, std::size(chunk))) {
+    if (steady_clock::now() >= deadline) return false;
     const int16_t* at = chunk;
     while (n > 0) {
       snd_pcm_sframes_t put = alsa.snd_pcm_writei(pcm, at, n);
