@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # DosBeep end to end: REXX programs run by Regina with ALSA's default device
-# pointed at a file, so the tone's samples can be checked, or at a card that
-# does not exist. Usage: beep_test.sh LIBDIR
+# pointed at a file, so the tone's samples can be checked; at a card that
+# does not exist; or at a PulseAudio server started here, which plays in real
+# time and which the test stops to stall the device. Usage: beep_test.sh LIBDIR
 set -uo pipefail
 libdir=$1
 here=$(cd "$(dirname "$0")" && pwd)
