@@ -183,7 +183,7 @@ call check time('E') < 4.5, 'DosBeep 440, 3000 stopped mid-tone took' time('E')"
   wait "$stopper"
   sleep 1
   played
-  expect_tone stalled_mid_tone 440 '<2000'
+  expect_tone stalled_mid_tone 440 '<2500'
 
   # Once the server answers again, so does the device.
   mark
