@@ -7,10 +7,12 @@ default devices that this script sets up itself:
 - a PulseAudio server whose sink plays on the system clock into a pipe, as a
   desktop's sound server does: the same plus the server's own latency.
 
-Each Regina run makes three 1 kHz tones of 300 ms; the first call of a run
+Each Regina run makes three 1 kHz tones of 200 ms; the first call of a run
 also loads libasound and reads ALSA's configuration, so its latency over the
 later calls' is the cost of loading the sound library. Figures are medians
-over the runs. A REXX program notes the time of day just before each call
+over the runs: 15 on the pipe, 45 on the server, whose sink takes samples
+in steps of some 40 ms, so that where in its cycle a call falls varies more
+than anything the library does. A REXX program notes the time of day just before each call
 (TIME('L'), microseconds) and a reader thread notes when the first audible
 sample of each tone comes out of the pipe.
 
@@ -31,7 +33,6 @@ from rig import PRELUDE  # noqa: E402
 
 TOP = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 LIBDIR = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(TOP, "build"))
-RUNS = 15
 CALLS = 3
 AUDIBLE = 327  # 1% of full scale; the tone peaks at 25%
 GAP = 0.05     # seconds without an audible sample between two tones
@@ -39,7 +40,7 @@ GAP = 0.05     # seconds without an audible sample between two tones
 PROGRAM = PRELUDE + f"""
 do {CALLS}
   started = time('L')
-  call DosBeep 1000, 300
+  call DosBeep 1000, 200
   call DosSleep 150 + random(0, 50)  /* the next call at any point of the sink's cycle */
   say started
 end
@@ -86,9 +87,9 @@ def seconds_of_day(text):
     return int(hours) * 3600 + int(minutes) * 60 + float(seconds)
 
 
-def latencies(work, config, pipe):
+def latencies(work, config, pipe, runs):
     """Per call position, the milliseconds from each call to its tone's
-    first sample, over RUNS runs."""
+    first sample, over `runs` runs."""
     program = os.path.join(work, "beep.rex")
     with open(program, "w") as f:
         f.write(PROGRAM)
@@ -96,7 +97,7 @@ def latencies(work, config, pipe):
     env.pop("DISPLAY", None)
     found = [[] for _ in range(CALLS)]
     onsets = Onsets(pipe)
-    for _ in range(RUNS):
+    for _ in range(runs):
         before = len(onsets.times)
         out = subprocess.run(["regina", program], env=env, cwd=work, stdin=subprocess.DEVNULL,
                              capture_output=True, text=True, timeout=60, check=True).stdout
@@ -117,7 +118,7 @@ def report(name, found):
     later = [ms for call in found[1:] for ms in call]
     print(f"{name}, from the call to the first sample: first call {median(found[0])},"
           f" later calls {median(later)}; loading the sound library"
-          f" {statistics.median(found[0]) - statistics.median(later):+.1f} ms (medians of {RUNS} runs)")
+          f" {statistics.median(found[0]) - statistics.median(later):+.1f} ms (medians of {len(found[0])} runs)")
 
 
 def alsa_pipe(work):
@@ -127,7 +128,7 @@ def alsa_pipe(work):
     with open(config, "w") as f:
         f.write('pcm.!default { type plug; slave { pcm { type file; slave.pcm { type null };'
                 ' file "%s"; format "raw" } format S16_LE rate 48000 channels 1 } }\n' % pipe)
-    report("ALSA to a pipe", latencies(work, config, pipe))
+    report("ALSA to a pipe", latencies(work, config, pipe, 15))
 
 
 def pulse_sink(work):
@@ -152,7 +153,7 @@ def pulse_sink(work):
         with open(config, "w") as f:
             f.write("pcm.!default { type pulse }\n")
         os.environ.update(PULSE_RUNTIME_PATH=runtime, HOME=runtime)
-        report("PulseAudio sink", latencies(work, config, pipe))
+        report("PulseAudio sink", latencies(work, config, pipe, 45))
     finally:
         server.terminate()
         server.wait()
