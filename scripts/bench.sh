@@ -10,3 +10,4 @@ export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 echo "== package"; "$top/bench/package/run.sh" "$top/build"
 echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"
 echo "== desktop"; python3 "$top/bench/desktop/switchlist_bench.py" "$top/build"
+echo "== sound"; python3 "$top/bench/sound/run.py" "$top/build"

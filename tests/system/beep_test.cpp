@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,6 +91,53 @@ TEST_F(NoSoundDevice, WaitsTheDurationAndSaysNothing) {
   EXPECT_EQ(said, "") << "ALSA's complaint reached the user's terminal";
 }
 
+// ALSA's default device writes to a pipe that nobody reads, so opening it
+// waits for a reader: a device that holds its caller, as a stopped sound
+// server does.
+class StalledDevice : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/beep-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    dir_ = dir;
+    ASSERT_EQ(mkfifo((dir_ + "/pipe").c_str(), 0600), 0);
+    std::ofstream(dir_ + "/asound.conf") << "pcm.!default { type file; slave.pcm { type null }; file \""
+                                         << dir_ << "/pipe\"; format \"raw\" }\n";
+    setenv("ALSA_CONFIG_PATH", (dir_ + "/asound.conf").c_str(), 1);
+  }
+  // Lets the tone left behind go on: reads the pipe until its writer has
+  // opened it and closed it again (the hang-up counts only a writer that came
+  // after this open).
+  void TearDown() override {
+    int pipe = open((dir_ + "/pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    char buffer[4096];
+    pollfd wait{pipe, POLLIN, 0};
+    while (poll(&wait, 1, 10000) > 0) {
+      if (read(pipe, buffer, sizeof buffer) > 0) continue;
+      if (wait.revents & POLLHUP) break;
+    }
+    close(pipe);
+    unsetenv("ALSA_CONFIG_PATH");
+    std::remove((dir_ + "/asound.conf").c_str());
+    std::remove((dir_ + "/pipe").c_str());
+    rmdir(dir_.c_str());
+  }
+  std::string dir_;
+};
+
+// The call ends shortly after the tone's duration, not when the device lets
+// go; a second tone while the first is still held is silent but takes its
+// time.
+TEST_F(StalledDevice, CallsEndOnTime) {
+  for (int call = 1; call <= 2; ++call) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(DosBeep(440, 300), NO_ERROR);
+    double took = MillisecondsSince(start);
+    EXPECT_GE(took, 300.0) << "call " << call;
+    EXPECT_LT(took, 1500.0) << "call " << call << " waited for the device";
+  }
+}
+
 // A tone made in pieces is the same tone: no phase jump (a click) at the seams.
 TEST(Tone, PiecesJoinWithoutSeams) {
   constexpr uint64_t kFrames = 4800;
@@ -113,6 +162,20 @@ TEST(Tone, StartsAndEndsInSilence) {
   for (int16_t s : samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
   EXPECT_GT(peak, 6000) << "too quiet to hear";
   EXPECT_LT(peak, 16384) << "louder than a beep should be";
+}
+
+// The rates a tone may be made at: up to 0.45 of the rate, rounded up, and a
+// multiple of 48 kHz preferred; the upper half of the range needs 96 kHz.
+TEST(ToneRates, CarryTheToneBelowHalfTheRate) {
+  struct Case {
+    uint32_t frequency, lowest, preferred;
+  };
+  for (Case c : {Case{37, 83, 48000}, Case{440, 978, 48000}, Case{21600, 48000, 48000},
+                 Case{21601, 48003, 96000}, Case{30000, 66667, 96000}, Case{32767, 72816, 96000}}) {
+    host::ToneRates rates = host::RatesFor(c.frequency);
+    EXPECT_EQ(rates.lowest, c.lowest) << c.frequency;
+    EXPECT_EQ(rates.preferred, c.preferred) << c.frequency;
+  }
 }
 
 }  // namespace

@@ -8,6 +8,13 @@ namespace host {
 
 namespace {
 constexpr double kLevel = 0.25 * 32767;  // a quarter of full scale: audible, not startling
+constexpr uint64_t kUsualRate = 48000;
+}
+
+ToneRates RatesFor(uint32_t frequency) {
+  uint64_t lowest = (uint64_t{frequency} * 20 + 8) / 9;  // frequency / 0.45, rounded up
+  uint64_t preferred = std::max<uint64_t>(1, (lowest + kUsualRate - 1) / kUsualRate) * kUsualRate;
+  return {static_cast<uint32_t>(lowest), static_cast<uint32_t>(preferred)};
 }
 
 Tone::Tone(uint32_t frequency, uint32_t rate, uint64_t frames)

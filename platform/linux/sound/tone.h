@@ -7,6 +7,16 @@
 
 namespace host {
 
+// The sample rates that can carry a tone. A rate carries tones up to 0.45 of
+// itself: above half the rate a tone folds back into a wrong, lower one, and
+// the margin keeps the fades' spread and the device's output filter clear of
+// that edge. `preferred` is a multiple of 48 kHz, the rate devices run at.
+struct ToneRates {
+  uint32_t lowest;
+  uint32_t preferred;
+};
+ToneRates RatesFor(uint32_t frequency);
+
 class Tone {
  public:
   Tone(uint32_t frequency, uint32_t rate, uint64_t frames);
