@@ -1,12 +1,15 @@
 // The video services on a real pseudo-terminal, whose far end (libvterm)
 // shows what they write and answers cursor queries at once, late or never:
 // what a user at the end of a fast or a slow link sees.
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "platform/linux/terminal/terminfo.h"
 #include "platform/linux/terminal/video_load.h"
@@ -191,6 +194,21 @@ TEST(VideoServices, StandardOutputWithoutControllingTerminal) {
   EXPECT_EQ(session.queries, 0);  // its reports could go to another program
 }
 
+// Closes every regular file the process holds but `keep`.
+void CloseFilesBut(int keep) {
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return;
+  std::vector<int> files;
+  while (const dirent* entry = readdir(dir)) {
+    const int fd = std::atoi(entry->d_name);
+    struct stat st {};
+    if (fd > 2 && fd != keep && fd != dirfd(dir) && fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+      files.push_back(fd);
+  }
+  closedir(dir);
+  for (int fd : files) close(fd);
+}
+
 // Writing a log file between two writes is not output on the terminal; a
 // say is, and so is a command's output.
 TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
@@ -198,6 +216,10 @@ TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
   const int log = mkstemp(path);
   ASSERT_GE(log, 0);
   PtySession session(SessionSetup{}, FarEnd{}, [log](int) {
+    // Files the test runner left open are shared with processes that write
+    // to them, so their growth is not this program's: the package would
+    // rightly ask. The program's own log is its only file.
+    CloseFilesBut(log);
     Load();
     CrtWrite("a", 0x07);
     for (int i = 0; i < 5; ++i) {
@@ -213,7 +235,8 @@ TEST(VideoServices, OnlyOutputOnTheTerminalIsForeign) {
   });
   close(log);
   unlink(path);
-  EXPECT_EQ(session.queries, 3);  // the first position, after the say, after the command
+  // The first position, after the say, after the command.
+  EXPECT_EQ(session.queries, 3) << ::testing::PrintToString(session.received);
   EXPECT_EQ(Row(session.view, 0, 80), "abbbbbs");
   EXPECT_EQ(Row(session.view, 1, 80), "ccmd");
   EXPECT_EQ(Row(session.view, 2, 80), "d");
