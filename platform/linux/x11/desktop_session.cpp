@@ -5,6 +5,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/x11/client_list.h"
+
 namespace host {
 
 namespace {
@@ -65,7 +67,10 @@ DesktopSession* CurrentDesktop() {
   }
   if (!session && !givenUp) session = Open();
   if (!session) return nullptr;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) std::free(event);
+  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) {
+    NoteEvent(*session, event);
+    std::free(event);
+  }
   return session;
 }
 

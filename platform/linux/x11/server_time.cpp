@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "platform/linux/x11/client_list.h"
+
 namespace host {
 
 void RequestServerTime(DesktopSession& desktop) {
@@ -15,6 +17,7 @@ xcb_timestamp_t CollectServerTime(DesktopSession& desktop) {
     bool ours = (event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY &&
                 reinterpret_cast<xcb_property_notify_event_t*>(event)->window == desktop.clock;
     xcb_timestamp_t time = ours ? reinterpret_cast<xcb_property_notify_event_t*>(event)->time : 0;
+    if (!ours) NoteEvent(desktop, event);
     std::free(event);
     if (ours) return time;
   }

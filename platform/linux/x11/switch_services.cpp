@@ -1,5 +1,6 @@
 // The shell's switch list services over the X11 window manager's client
 // list. A switch handle is the client window's id, and so is its hwnd.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -31,32 +32,40 @@ void SetState(host::DesktopSession& desktop, xcb_window_t window, xcb_atom_t sta
                                    XCB_ATOM_NONE, kFromPager);
 }
 
-bool InList(host::DesktopSession& desktop, xcb_window_t window) {
-  return !host::ReadClientList(desktop, host::Fields::One, window).empty();
+// The entry of `handle` as it stands now; nullptr when it is not listed.
+const SWCNTRL* CurrentEntry(host::DesktopSession& desktop, HSWITCH handle) {
+  return host::RefreshClients(desktop) ? host::FindClient(desktop, handle) : nullptr;
 }
 
+bool InList(host::DesktopSession& desktop, xcb_window_t window) { return CurrentEntry(desktop, window) != nullptr; }
+
 bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
-  std::vector<host::ClientWindow> found = ReadClientList(desktop, host::Fields::One, handle);
-  control = found.empty() ? SWCNTRL{} : found.front().control;
-  return !found.empty();
+  const SWCNTRL* found = CurrentEntry(desktop, handle);
+  control = found ? *found : SWCNTRL{};
+  return found != nullptr;
 }
 
 }  // namespace
 
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   host::DesktopSession* desktop = host::CurrentDesktop();
-  if (!block) return desktop ? static_cast<uint32_t>(ReadClientList(*desktop, host::Fields::None).size()) : 0;
+  if (!block) {
+    if (!desktop || !host::RefreshClients(*desktop)) return 0;
+    desktop->kept.justCounted = true;
+    return static_cast<uint32_t>(host::ClientEntries(*desktop).size());
+  }
   if (length < SWBLOCK_HEADER) return 0;
+  // The filling call that follows a counting call answers from the view
+  // the count came from: count and entries agree.
+  if (desktop && !desktop->kept.justCounted && !host::RefreshClients(*desktop)) desktop = nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(block);
   uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   uint32_t written = 0;
   if (desktop) {
-    for (const host::ClientWindow& client : ReadClientList(*desktop, host::Fields::All)) {
-      if (written == room) break;
-      SWENTRY entry{client.id, client.control};
-      std::memcpy(bytes + SWBLOCK_HEADER + written * sizeof entry, &entry, sizeof entry);
-      ++written;
-    }
+    desktop->kept.justCounted = false;
+    const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
+    written = static_cast<uint32_t>(std::min<std::size_t>(room, entries.size()));
+    std::memcpy(bytes + SWBLOCK_HEADER, entries.data(), written * sizeof(SWENTRY));
   }
   std::memcpy(bytes, &written, sizeof written);
   return written;
@@ -66,12 +75,13 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!desktop) return 0;
   if (hwnd != 0) return InList(*desktop, hwnd) ? hwnd : 0;
-  std::vector<host::ClientWindow> clients = ReadClientList(*desktop, host::Fields::All);
+  if (!host::RefreshClients(*desktop)) return 0;
+  const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
   // The nearest process up the tree that owns a window: a program run in a
   // terminal belongs to the terminal's entry.
   for (auto process = static_cast<pid_t>(pid); process > 0; process = host::ParentProcess(process)) {
-    for (const host::ClientWindow& client : clients)
-      if (client.control.idProcess == static_cast<uint32_t>(process)) return client.id;
+    for (const SWENTRY& entry : entries)
+      if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
   }
   return 0;
 }
