@@ -134,8 +134,8 @@ class Desktop:
         return rows
 
     # -- clients ---------------------------------------------------------
-    def start(self, *command, **kwargs):
-        process = subprocess.Popen(command, env=self.env, **kwargs)
+    def start(self, *command, env=None, **kwargs):
+        process = subprocess.Popen(command, env=env or self.env, **kwargs)
         self.processes.append(process)
         return process
 
@@ -159,21 +159,30 @@ class Desktop:
         process = self.start(program, *args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         return process, [int(process.stdout.readline()) for _ in range(windows)]
 
+    def append_to_client_list(self, window):
+        """Lists `window` once more at the end of _NET_CLIENT_LIST, behind the manager's back."""
+        program = os.environ.get("TEST_CLIENT", "test_client")
+        self.run(program, "--append-client-list", str(window))
+
+    def started_window(self, *command, env=None):
+        """Starts a program that maps one window; answers (process, window id) once it is listed."""
+        before = set(self.client_list())
+        process = self.start(*command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = wait_until(lambda: next((w for w in self.client_list() if w not in before), None))
+        if not window:
+            raise RuntimeError("%s did not map" % command[0])
+        return process, window
+
     def close(self, process):
         _stop(process)
         self.processes.remove(process)
 
-    def xterm(self, *command, title="xterm"):
+    def xterm(self, *command, title="xterm", env=None):
         """Starts xterm (running `command` if given); answers (process, window id)."""
-        before = set(self.client_list())
         args = ["xterm", "-T", title, "-xrm", "XTerm*allowTitleOps: false"]
         if command:
             args += ["-e", *command]
-        process = self.start(*args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = wait_until(lambda: next((w for w in self.client_list() if w not in before), None))
-        if not window:
-            raise RuntimeError("xterm did not map")
-        return process, window
+        return self.started_window(*args, env=env)
 
 
 class Rexx:

@@ -2,8 +2,13 @@
 // per title given, prints each window id (decimal) once it is mapped, and
 // stays until its standard input closes or it is killed.
 //   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
+//   test_client --append-client-list ID
 // --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
 // WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
+// A line "destroy" on standard input destroys the windows; the client stays
+// connected, so that their ids are not given to another client.
+// --append-client-list adds ID to the root's _NET_CLIENT_LIST, as a manager
+// that keeps listing a window that no longer exists leaves it, and exits.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -56,6 +61,13 @@ int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (argc == 3 && std::string(argv[1]) == "--append-client-list") {
+    auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, &id);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return 0;
+  }
   xcb_atom_t netWmName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING"), netWmPid = Atom(c, "_NET_WM_PID");
   std::vector<xcb_window_t> windows;
   for (const std::string& base : titles) {
@@ -88,7 +100,12 @@ int main(int argc, char** argv) {
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[0].revents) {
       char buffer[64];
-      if (read(0, buffer, sizeof buffer) <= 0) break;
+      ssize_t got = read(0, buffer, sizeof buffer);
+      if (got <= 0) break;
+      if (std::string(buffer, static_cast<size_t>(got)).find("destroy") != std::string::npos) {
+        for (xcb_window_t w : windows) xcb_destroy_window(c, w);
+        xcb_flush(c);
+      }
     }
     if (fds[1].revents) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
