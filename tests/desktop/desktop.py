@@ -139,24 +139,24 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def client(self, *titles, pid=True, wm_name_only=False, count=1):
+    def client(self, *titles, pid=True, wm_name_only=False, count=1, options=(), env=None):
         """Starts our test client; answers (process, [window ids]) once the
         window manager lists every window."""
-        command = []
+        command = list(options)
         if not pid:
             command.append("--no-pid")
         if wm_name_only:
             command.append("--wm-name-only")
         if count != 1:
             command += ["--count", str(count)]
-        process, ids = self._client(command + list(titles), len(titles) * count)
+        process, ids = self._client(command + list(titles), len(titles) * count, env)
         if not wait_until(lambda: set(ids) <= set(self.client_list())):
             raise RuntimeError("window manager did not list the client windows")
         return process, ids
 
-    def _client(self, args, windows=1):
+    def _client(self, args, windows=1, env=None):
         program = os.environ.get("TEST_CLIENT", "test_client")
-        process = self.start(program, *args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        process = self.start(program, *args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         return process, [int(process.stdout.readline()) for _ in range(windows)]
 
     def append_to_client_list(self, window):

@@ -115,22 +115,40 @@ class SwitchListOnTheDesktop(unittest.TestCase):
             self.assertTrue(wait_until(lambda: self.desktop.active_window() == window),
                             self.desktop.xprop_root("_NET_ACTIVE_WINDOW"))
 
-    def test_current_inside_xterm_is_the_xterm(self):
+    def current_from_inside(self, start):
+        """tlGetCurrent() of a program that `start(command, env)` runs,
+        called once; answers it and what `start` answered."""
         out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
-        # The program may start before the window manager lists its xterm:
-        # it waits (boundedly) for the entry to appear.
-        program = self.rexx.write(b"do 50 while tlGetCurrent() = 0; call DosSleep 100; end; "
-                                  b"call lineout '" + out.encode() + b"', tlGetCurrent()")
-        env = self.rexx.env(self.desktop.env)
+        program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
         command = "regina %s; sleep 30" % program  # the window stays until the test reads
-        self.desktop.env, saved = env, self.desktop.env
-        try:
-            xterm, window = self.desktop.xterm("sh", "-c", command, title="REXX in xterm")
-        finally:
-            self.desktop.env = saved
+        started = start(command, self.rexx.env(self.desktop.env))
         self.assertTrue(wait_until(lambda: os.path.exists(out) and read(out)))
-        self.assertEqual(int(read(out)), window)
+        return int(read(out)), started
+
+    def test_current_inside_xterm_is_the_xterm(self):
+        current, (xterm, window) = self.current_from_inside(
+            lambda command, env: self.desktop.xterm("sh", "-c", command, title="REXX in xterm", env=env))
+        self.assertEqual(current, window)
         self.assertEqual(self.say(b"say tlGetCurrent()"), [b"0"])  # run from here: no window of ours
+        self.desktop.close(xterm)
+
+    def test_current_waits_for_the_window_of_a_terminal_just_started(self):
+        # The terminal runs the program before its window is listed.
+        current, (terminal, (window,)) = self.current_from_inside(
+            lambda command, env: self.desktop.client("Slow terminal", env=env,
+                                                     options=["--map-after", "700", "--run", command]))
+        self.assertEqual(current, window)
+        self.desktop.close(terminal)
+
+    def test_current_inside_tmux_is_the_terminal_of_its_client(self):
+        socket = "tl-desktop-%d" % os.getpid()
+        try:
+            current, (xterm, window) = self.current_from_inside(
+                lambda command, env: self.desktop.xterm("tmux", "-L", socket, "-f", "/dev/null", "new-session",
+                                                        command, title="tmux in xterm", env=env))
+        finally:
+            self.desktop.run("tmux", "-L", socket, "kill-server")
+        self.assertEqual(current, window)
         self.desktop.close(xterm)
 
     def test_window_closed_between_two_calls(self):

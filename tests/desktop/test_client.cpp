@@ -2,9 +2,13 @@
 // per title given, prints each window id (decimal) once it is mapped, and
 // stays until its standard input closes or it is killed.
 //   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
+//   test_client [--map-after MS --run COMMAND] TITLE
 //   test_client --append-client-list ID
 // --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
 // WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
+// --run starts `sh -c COMMAND` as a child before the window is mapped,
+// and --map-after maps it MS milliseconds later: a terminal that is slow to
+// show its window to the program it runs.
 // A line "destroy" on standard input destroys the windows; the client stays
 // connected, so that their ids are not given to another client.
 // --append-client-list adds ID to the root's _NET_CLIENT_LIST, as a manager
@@ -49,13 +53,16 @@ std::string Latin1(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   bool setPid = true, netName = true;
-  int count = 1;
+  int count = 1, mapAfterMs = 0;
+  const char* run = nullptr;
   std::vector<std::string> titles;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--no-pid") setPid = false;
     else if (arg == "--wm-name-only") netName = false;
     else if (arg == "--count" && i + 1 < argc) count = atoi(argv[++i]);
+    else if (arg == "--map-after" && i + 1 < argc) mapAfterMs = atoi(argv[++i]);
+    else if (arg == "--run" && i + 1 < argc) run = argv[++i];
     else titles.push_back(arg);
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
@@ -87,10 +94,16 @@ int main(int argc, char** argv) {
         uint32_t pid = static_cast<uint32_t>(getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
       }
-      xcb_map_window(c, w);
       windows.push_back(w);
     }
   }
+  if (run && fork() == 0) {
+    execl("/bin/sh", "sh", "-c", run, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  xcb_flush(c);
+  usleep(static_cast<useconds_t>(mapAfterMs) * 1000);
+  for (xcb_window_t w : windows) xcb_map_window(c, w);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   for (xcb_window_t w : windows) printf("%u\n", w);
   fflush(stdout);

@@ -1,5 +1,7 @@
 // The shell's switch list services over the X11 window manager's client
 // list. A switch handle is the client window's id, and so is its hwnd.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -9,12 +11,17 @@
 #include "platform/linux/x11/client_list.h"
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/server_time.h"
+#include "platform/linux/x11/tmux_client.h"
 #include "platform/linux/x11/window_title.h"
 #include "platform/shell.h"
 
 namespace {
 
 constexpr uint32_t kFailed = 1;
+// How long after a terminal starts its window may take to be listed, and
+// how often the list is looked at meanwhile.
+constexpr double kWindowGraceSeconds = 2.0;
+constexpr double kWindowPollSeconds = 0.05;
 // EWMH source indication: the request comes from a pager, i.e. from the
 // user's choice, so the manager switches desktop and raises without
 // second-guessing it as focus stealing.
@@ -75,15 +82,31 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!desktop) return 0;
   if (hwnd != 0) return InList(*desktop, hwnd) ? hwnd : 0;
-  if (!host::RefreshClients(*desktop)) return 0;
-  const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
   // The nearest process up the tree that owns a window: a program run in a
-  // terminal belongs to the terminal's entry.
-  for (auto process = static_cast<pid_t>(pid); process > 0; process = host::ParentProcess(process)) {
-    for (const SWENTRY& entry : entries)
-      if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
+  // terminal belongs to the terminal's entry; in a tmux pane, to that of
+  // the terminal its client runs in.
+  std::vector<pid_t> chain = host::ProcessAndAncestors(static_cast<pid_t>(pid));
+  if (chain.empty()) return 0;
+  if (pid_t client = host::TmuxClientOf(static_cast<pid_t>(pid))) {
+    std::vector<pid_t> more = host::ProcessAndAncestors(client);
+    chain.insert(chain.end(), more.begin(), more.end());
   }
-  return 0;
+  // A terminal that has just started may not be listed yet: while one of
+  // those processes is that young, wait for the manager to list it.
+  double youngest = kWindowGraceSeconds;
+  for (std::size_t k = 1; k < chain.size(); ++k) {
+    double age = host::ProcessAge(chain[k]);
+    if (age >= 0 && age < youngest) youngest = age;
+  }
+  for (double waited = 0;; waited += kWindowPollSeconds) {
+    if (!host::RefreshClients(*desktop)) return 0;
+    const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
+    for (pid_t process : chain)
+      for (const SWENTRY& entry : entries)
+        if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
+    if (youngest + waited >= kWindowGraceSeconds) return 0;
+    usleep(static_cast<useconds_t>(kWindowPollSeconds * 1e6));
+  }
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
