@@ -46,8 +46,9 @@ def _stop(process):
 
 
 class Desktop:
-    def __init__(self, window_manager=True):
+    def __init__(self, window_manager=True, manager_command=("openbox", "--sm-disable")):
         self.window_manager = window_manager
+        self.manager_command = list(manager_command)
         self.processes = []
         self.display = None
 
@@ -75,12 +76,12 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display)
         self.env.pop("WAYLAND_DISPLAY", None)
         if self.window_manager:
-            self.openbox = subprocess.Popen(["openbox", "--sm-disable"], env=self.env,
+            self.openbox = subprocess.Popen(self.manager_command, env=self.env,
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             # Generous: on a machine busy with a parallel test run, openbox
             # can take many seconds to start.
             if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
-                raise RuntimeError("openbox did not start")
+                raise RuntimeError("%s did not start" % self.manager_command[0])
             # The manager names itself a moment before it manages windows:
             # a window listed is the sign that it is ready.
             # A window mapped before that stays unmanaged, so probe until one is listed.
@@ -91,7 +92,7 @@ class Desktop:
                 if listed:
                     break
             else:
-                raise RuntimeError("openbox manages no window")
+                raise RuntimeError("%s manages no window" % self.manager_command[0])
             wait_until(lambda: not self.client_list())
 
     def __exit__(self, *_):

@@ -56,7 +56,8 @@ std::vector<xcb_window_t> ListedIds(DesktopSession& desktop, unsigned sequence) 
 void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids) {
   std::unordered_set<xcb_window_t> listed(ids.begin(), ids.end());
   std::erase_if(kept.windows, [&](const auto& w) { return !listed.contains(w.first) || w.second.gone; });
-  for (xcb_window_t id : ids) kept.windows.try_emplace(id);
+  for (xcb_window_t id : ids)
+    if (kept.windows.try_emplace(id).second) kept.touched.push_back(id);
   kept.listed = std::move(ids);
   kept.listStale = false;
   kept.entriesStale = true;
@@ -78,6 +79,7 @@ void RebuildEntries(KeptWindows& kept) {
 void Forget(KeptWindows& kept) {
   kept.listed.clear();
   kept.windows.clear();
+  kept.touched.clear();
   kept.listStale = kept.managerStale = true;
   kept.managerCheck = 0;
   RebuildEntries(kept);
@@ -98,10 +100,12 @@ void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event) {
       auto window = kept.windows.find(change->window);
       if (window == kept.windows.end()) return;
       const xcb_ewmh_connection_t& atoms = desktop.ewmh;
+      uint8_t before = window->second.stale;
       if (change->atom == atoms._NET_WM_PID) window->second.stale |= kPidField;
       if (change->atom == atoms._NET_WM_NAME) window->second.stale |= kNetNameField | kWmNameField;
       if (change->atom == XCB_ATOM_WM_NAME) window->second.stale |= kWmNameField;
       if (change->atom == atoms._NET_WM_STATE) window->second.stale |= kStateField;
+      if (window->second.stale != before) kept.touched.push_back(change->window);
       return;
     }
     case XCB_DESTROY_NOTIFY: {
@@ -156,9 +160,12 @@ bool RefreshClients(DesktopSession& desktop) {
 
   // The fields go out along with the confirmation.
   FieldFetch fetch(desktop);
-  for (xcb_window_t id : kept.listed) {
-    const KeptWindow& window = kept.windows[id];
-    if (!window.gone && window.stale) fetch.Request(id);
+  std::vector<xcb_window_t> touched;
+  touched.swap(kept.touched);
+  std::unordered_set<xcb_window_t> requested;
+  for (xcb_window_t id : touched) {
+    auto window = kept.windows.find(id);
+    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
   }
   if (kept.managerStale) {
     kept.managerCheck = named && CheckedWindow(desktop, confirm) == named ? named : 0;
@@ -170,6 +177,7 @@ bool RefreshClients(DesktopSession& desktop) {
     return false;
   }
   if (!kept.managerCheck) {  // until an event tells of a manager
+    kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
     kept.entries.clear();
     kept.entryOf.clear();
     kept.entriesStale = true;

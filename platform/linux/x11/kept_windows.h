@@ -48,6 +48,9 @@ struct KeptWindows {
   xcb_atom_t compoundText = 0, cString = 0;
   std::vector<xcb_window_t> listed;  // as the manager lists them
   std::unordered_map<xcb_window_t, KeptWindow> windows;
+  // The windows a change may have left something to fetch of, so that a
+  // call without changes looks at none of them.
+  std::vector<xcb_window_t> touched;
   // The entries of the listed windows that exist, in list order, and where
   // each window's entry is; rebuilt when anything changed.
   bool entriesStale = true;

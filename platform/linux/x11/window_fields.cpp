@@ -86,6 +86,12 @@ SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept) {
 
 }  // namespace
 
+bool NeedsFetch(const KeptWindow& window) {
+  if (window.gone) return false;
+  bool wmNameMatters = window.netName.empty() || (window.stale & kNetNameField);
+  return (window.stale & ~kWmNameField) || ((window.stale & kWmNameField) && wmNameMatters);
+}
+
 FieldFetch::~FieldFetch() {
   for (const Pending& pending : pending_)
     for (unsigned sequence : {pending.pid, pending.netName, pending.wmName, pending.state})

@@ -13,6 +13,10 @@
 
 namespace host {
 
+// Whether a change left something of `window`'s entry to fetch: WM_NAME
+// counts only without _NET_WM_NAME.
+bool NeedsFetch(const KeptWindow& window);
+
 class FieldFetch {
  public:
   explicit FieldFetch(DesktopSession& desktop) : desktop_(desktop) {}
