@@ -191,7 +191,7 @@ def measure(rexx, desktop, counts, manager):
         "windows", "loop s", "us/call", "round trips per call: ListSize ListItem Search ItemTitle Current",
         "bytes/Item", "bytes/Title", "wmctrl -l"))
     for windows in counts:
-        desktop.client("Window", count=windows - mapped)
+        desktop.client("Window", count=windows - mapped, timeout=600)
         mapped = windows
         first = desktop.client_list()[0]
         seconds, seen = loop_seconds(rexx, desktop.env)

@@ -140,7 +140,7 @@ class Desktop:
         self.processes.append(process)
         return process
 
-    def client(self, *titles, pid=True, wm_name_only=False, count=1, options=(), env=None):
+    def client(self, *titles, pid=True, wm_name_only=False, count=1, options=(), env=None, timeout=10):
         """Starts our test client; answers (process, [window ids]) once the
         window manager lists every window."""
         command = list(options)
@@ -151,7 +151,7 @@ class Desktop:
         if count != 1:
             command += ["--count", str(count)]
         process, ids = self._client(command + list(titles), len(titles) * count, env)
-        if not wait_until(lambda: set(ids) <= set(self.client_list())):
+        if not wait_until(lambda: set(ids) <= set(self.client_list()), timeout=timeout, step=0.2):
             raise RuntimeError("window manager did not list the client windows")
         return process, ids
 

@@ -136,12 +136,12 @@ void FieldFetch::RequestOwners(const std::vector<xcb_window_t>& windows) {
   }
 }
 
-bool FieldFetch::CollectOwners() {
+void FieldFetch::CollectOwners() {
   std::unordered_map<uint32_t, uint32_t> pids;  // client base -> pid
   for (unsigned sequence : ownerRequests_) {
     Reply reply;
     host::Collect(desktop_, sequence, reply);
-    if (desktop_.silent) return false;
+    if (desktop_.silent) return;
     auto* ids = reply.As<xcb_res_query_client_ids_reply_t>();
     if (!ids) continue;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
@@ -158,7 +158,6 @@ bool FieldFetch::CollectOwners() {
     auto found = pids.find(ClientBase(desktop_, window));
     kept.ownerPid = found == pids.end() ? 0 : found->second;
   }
-  return true;
 }
 
 // The replies of the first batch. False when the window went away.
@@ -194,7 +193,7 @@ bool FieldFetch::CollectFirst(Pending& pending, KeptWindow& kept) {
   return exists;
 }
 
-bool FieldFetch::Collect() {
+void FieldFetch::Collect() {
   std::vector<xcb_window_t> unowned;
   for (xcb_window_t window : windows_) {
     const KeptWindow& kept = desktop_.kept.windows[window];
@@ -207,21 +206,21 @@ bool FieldFetch::Collect() {
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
     if (!CollectFirst(pending, kept)) kept.gone = true;
-    if (desktop_.silent) return false;
+    if (desktop_.silent) return;
     if (kept.gone) continue;
     ownersNeeded |= kept.netPid == 0 && !kept.ownerAsked;
     // The second batch: WM_NAME of those that turned out to lack _NET_WM_NAME.
     if (kept.netName.empty() && (kept.stale & kWmNameField)) pending.wmName = GetWmName(desktop_, pending.window);
   }
-  if (ownersNeeded && !CollectOwners()) return false;
+  if (ownersNeeded) CollectOwners();
+  if (desktop_.silent) return;
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
     if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
-    if (desktop_.silent) return false;
+    if (desktop_.silent) return;
     if (!kept.gone) kept.control = MakeEntry(pending.window, kept);
   }
   pending_.clear();
-  return true;
 }
 
 }  // namespace host

@@ -29,8 +29,9 @@ class FieldFetch {
   // after the read is told.
   void Request(xcb_window_t window);
   // Collects every reply and remakes the windows' entries. A window that
-  // went away is marked gone. False when the server failed to answer.
-  bool Collect();
+  // went away is marked gone; a server that failed to answer marks the
+  // session silent.
+  void Collect();
   // The windows requested, in order.
   const std::vector<xcb_window_t>& Windows() const { return windows_; }
 
@@ -41,7 +42,7 @@ class FieldFetch {
   };
   bool CollectFirst(Pending& pending, KeptWindow& kept);
   void RequestOwners(const std::vector<xcb_window_t>& windows);
-  bool CollectOwners();
+  void CollectOwners();
 
   DesktopSession& desktop_;
   std::vector<xcb_window_t> windows_;
