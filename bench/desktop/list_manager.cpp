@@ -12,16 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-  xcb_atom_t atom = reply ? reply->atom : 0;
-  free(reply);
-  return atom;
-}
-
-}  // namespace
+#include "../../tests/desktop/intern_atom.h"
 
 int main() {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);

@@ -151,13 +151,15 @@ def bytes_per_call(rexx, env, proxy, call):
     return (moved("x = %s\ndo %d; x = %s; end" % (call, CALLS, call)) - first) / CALLS
 
 
-def loop_seconds(rexx, env):
-    """The whole loop over every window, and the window count it saw."""
+def loop_seconds(rexx, env, runs=3):
+    """The whole loop over every window (median of `runs` Regina runs; the
+    manager may still be busy with the windows just mapped at the first),
+    and the window count it saw."""
     body = ("n = tlGetListSize(); call time 'R'\n"
             "do i = 1 to n; h = tlGetListItem(i); t = tlGetItemTitle(h); end\n"
             "say time('E') n")
-    seconds, count = run_rexx(rexx, env, body)[-2:]
-    return float(seconds), int(count)
+    results = [run_rexx(rexx, env, body)[-2:] for _ in range(runs)]
+    return statistics.median(float(seconds) for seconds, _ in results), int(results[-1][1])
 
 
 def round_trips(direct, delayed, delay=DELAY):

@@ -23,14 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "intern_atom.h"
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-  xcb_atom_t atom = reply ? reply->atom : 0;
-  free(reply);
-  return atom;
-}
+namespace {
 
 // UTF-8 to Latin-1 where it fits, '?' elsewhere: what old programs put in WM_NAME.
 std::string Latin1(const std::string& utf8) {

@@ -70,12 +70,19 @@ const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answ
   return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
 }
 
-SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept) {
+uint32_t SessionOf(uint32_t pid) {
+  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
+  return session > 0 ? static_cast<uint32_t>(session) : 0;
+}
+
+SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_map<uint32_t, uint32_t>& sessions) {
   SWCNTRL control{};
   control.hwnd = window;
   control.idProcess = kept.netPid ? kept.netPid : kept.ownerPid;
-  pid_t session = control.idProcess ? getsid(static_cast<pid_t>(control.idProcess)) : 0;
-  control.idSession = session > 0 ? static_cast<uint32_t>(session) : 0;
+  // Windows of one process are many: its session is asked once a fetch.
+  auto [session, added] = sessions.try_emplace(control.idProcess, 0);
+  if (added) session->second = SessionOf(control.idProcess);
+  control.idSession = session->second;
   control.uchVisibility = kept.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
   control.fbJump = kept.skipPager ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
   std::string cp866 = Utf8ToCp866(kept.netName.empty() ? kept.wmName : kept.netName);
@@ -214,11 +221,12 @@ void FieldFetch::Collect() {
   }
   if (ownersNeeded) CollectOwners();
   if (desktop_.silent) return;
+  std::unordered_map<uint32_t, uint32_t> sessions;  // pid -> session
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
     if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
     if (desktop_.silent) return;
-    if (!kept.gone) kept.control = MakeEntry(pending.window, kept);
+    if (!kept.gone) kept.control = MakeEntry(pending.window, kept, sessions);
   }
   pending_.clear();
 }
