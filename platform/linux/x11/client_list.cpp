@@ -63,6 +63,27 @@ void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids) {
   kept.entriesStale = true;
 }
 
+// Reads the list and the manager's check window, when changes made them
+// stale. A manager names a child window of its own on the root, and that
+// window names itself: a list left behind by a manager that died fails the
+// second half, whose request this sends for the caller to collect (0: none
+// sent). `named` becomes the window the root names.
+unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named) {
+  KeptWindows& kept = desktop.kept;
+  if (!kept.listStale && !kept.managerStale) return 0;
+  unsigned list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
+  unsigned rootCheck = 0;
+  if (kept.managerStale) rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
+  TakeList(kept, ListedIds(desktop, list));
+  if (!rootCheck) return 0;
+  named = CheckedWindow(desktop, rootCheck);
+  if (!named) return 0;
+  // Its destruction tells that the manager is gone.
+  uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &events);
+  return xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, named).sequence;
+}
+
 void RebuildEntries(KeptWindows& kept) {
   kept.entries.clear();
   kept.entryOf.clear();
@@ -137,27 +158,8 @@ bool RefreshClients(DesktopSession& desktop) {
     return false;
   }
 
-  // The list and the manager's check window, read together; a manager
-  // names a child window of its own on the root, and that window names
-  // itself: a list left behind by a manager that died fails the second half.
-  unsigned confirm = 0;
   xcb_window_t named = kept.managerCheck;
-  if (kept.listStale || kept.managerStale) {
-    unsigned list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
-    unsigned rootCheck = 0;
-    if (kept.managerStale) rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
-    TakeList(kept, ListedIds(desktop, list));
-    if (rootCheck) {
-      named = CheckedWindow(desktop, rootCheck);
-      if (named) {
-        // Its destruction tells that the manager is gone.
-        uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-        xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &events);
-        confirm = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, named).sequence;
-      }
-    }
-  }
-
+  unsigned confirm = ReadListAndManager(desktop, named);
   // The fields go out along with the confirmation.
   FieldFetch fetch(desktop);
   std::vector<xcb_window_t> touched;
