@@ -52,6 +52,25 @@ bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control)
   return found != nullptr;
 }
 
+// The entry of the first of `processes` that owns a window.
+HSWITCH EntryOfProcesses(const std::vector<SWENTRY>& entries, const std::vector<pid_t>& processes) {
+  for (pid_t process : processes)
+    for (const SWENTRY& entry : entries)
+      if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
+  return 0;
+}
+
+// The age of the youngest of the processes after the first (the caller
+// itself), up to the grace of a new terminal.
+double YoungestAge(const std::vector<pid_t>& processes) {
+  double youngest = kWindowGraceSeconds;
+  for (std::size_t k = 1; k < processes.size(); ++k) {
+    double age = host::ProcessAge(processes[k]);
+    if (age >= 0 && age < youngest) youngest = age;
+  }
+  return youngest;
+}
+
 }  // namespace
 
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
@@ -93,17 +112,11 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   }
   // A terminal that has just started may not be listed yet: while one of
   // those processes is that young, wait for the manager to list it.
-  double youngest = kWindowGraceSeconds;
-  for (std::size_t k = 1; k < chain.size(); ++k) {
-    double age = host::ProcessAge(chain[k]);
-    if (age >= 0 && age < youngest) youngest = age;
-  }
+  double youngest = -1;
   for (double waited = 0;; waited += kWindowPollSeconds) {
     if (!host::RefreshClients(*desktop)) return 0;
-    const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
-    for (pid_t process : chain)
-      for (const SWENTRY& entry : entries)
-        if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
+    if (HSWITCH found = EntryOfProcesses(host::ClientEntries(*desktop), chain)) return found;
+    if (youngest < 0) youngest = YoungestAge(chain);
     if (youngest + waited >= kWindowGraceSeconds) return 0;
     usleep(static_cast<useconds_t>(kWindowPollSeconds * 1e6));
   }
