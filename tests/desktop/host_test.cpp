@@ -102,7 +102,7 @@ std::vector<SWENTRY> List() {
   std::vector<unsigned char> buffer(count * sizeof(SWENTRY) + SWBLOCK_HEADER);
   uint32_t written = WinQuerySwitchList(0, reinterpret_cast<SWBLOCK*>(buffer.data()), static_cast<uint32_t>(buffer.size()));
   std::vector<SWENTRY> entries(written);
-  std::memcpy(entries.data(), buffer.data() + SWBLOCK_HEADER, written * sizeof(SWENTRY));
+  if (written) std::memcpy(entries.data(), buffer.data() + SWBLOCK_HEADER, written * sizeof(SWENTRY));
   return entries;
 }
 

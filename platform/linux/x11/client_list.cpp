@@ -113,6 +113,10 @@ void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event) {
   switch (event->response_type & 0x7F) {
     case XCB_PROPERTY_NOTIFY: {
       auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (change->window == desktop.clock) {
+        desktop.clockTime = change->time;
+        return;
+      }
       if (change->window == desktop.root) {
         kept.listStale |= change->atom == desktop.ewmh._NET_CLIENT_LIST;
         kept.managerStale |= change->atom == desktop.ewmh._NET_SUPPORTING_WM_CHECK;

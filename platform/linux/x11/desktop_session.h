@@ -19,6 +19,9 @@ struct DesktopSession {
   bool hasResourceExtension = false;  // names the pid of a window's client
   // An unmapped window of ours whose property changes give server times.
   xcb_window_t clock = 0;
+  // The time of its change that an earlier read of events came across,
+  // 0 when none since the last request for one.
+  xcb_timestamp_t clockTime = 0;
   KeptWindows kept;  // the client windows, kept up to date by events
   bool silent = false;  // stopped answering: given up for this process
   pid_t owner = 0;

@@ -91,7 +91,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
     desktop->kept.justCounted = false;
     const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
     written = static_cast<uint32_t>(std::min<std::size_t>(room, entries.size()));
-    std::memcpy(bytes + SWBLOCK_HEADER, entries.data(), written * sizeof(SWENTRY));
+    if (written) std::memcpy(bytes + SWBLOCK_HEADER, entries.data(), written * sizeof(SWENTRY));
   }
   std::memcpy(bytes, &written, sizeof written);
   return written;
