@@ -200,11 +200,13 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         # One process: what it learnt at the first calls must not hide what
         # other programs changed meanwhile.
         _, (window,) = self.desktop.client("Watched before")
+        _, (old,) = self.desktop.client("Old before", wm_name_only=True)
         newcomer = []
 
         def change():
             self.desktop.run("xprop", "-id", str(window), "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME",
                              "Watched after")
+            self.desktop.run("xprop", "-id", str(old), "-f", "WM_NAME", "8s", "-set", "WM_NAME", "Old after")
             self.desktop.run("wmctrl", "-i", "-r", str(window), "-b", "add,skip_taskbar")
             self.assertTrue(wait_until(lambda: "SKIP_TASKBAR" in self.desktop.wm_state(window)))
             newcomer.append(self.desktop.client("Newcomer"))
@@ -216,13 +218,13 @@ class SwitchListOnTheDesktop(unittest.TestCase):
 
         h = str(window)
         show = "say tlGetItemTitle(%s); say tlGetItemuchVisibility(%s); say tlGetListSize(); " \
-               "say tlSearchListByTitle('Newcomer')" % (h, h)
+               "say tlSearchListByTitle('Newcomer'); say tlGetItemTitle(%d)" % (h, h, old)
         lines = self.run_in_steps([show, show, show], [change, close])
         size = int(lines[2])
-        self.assertEqual(lines[:4], [b"Watched before", b"4", str(size).encode(), b"-1"])
-        self.assertEqual(lines[4:8], [b"Watched after", b"1", str(size + 1).encode(),
-                                      str(newcomer[0][1][0]).encode()])
-        self.assertEqual(lines[8:], [b"Watched after", b"1", str(size).encode(), b"-1"])
+        self.assertEqual(lines[:5], [b"Watched before", b"4", str(size).encode(), b"-1", b"Old before"])
+        self.assertEqual(lines[5:10], [b"Watched after", b"1", str(size + 1).encode(),
+                                       str(newcomer[0][1][0]).encode(), b"Old after"])
+        self.assertEqual(lines[10:], [b"Watched after", b"1", str(size).encode(), b"-1", b"Old after"])
 
     def test_count_and_entries_agree_when_the_list_names_a_destroyed_window(self):
         doomed, (gone,) = self.desktop.client("Destroyed but listed")
