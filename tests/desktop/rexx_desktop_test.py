@@ -136,7 +136,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         # The terminal runs the program before its window is listed.
         current, (terminal, (window,)) = self.current_from_inside(
             lambda command, env: self.desktop.client("Slow terminal", env=env,
-                                                     options=["--map-after", "700", "--run", command]))
+                                                     options=["--map-after", "300", "--run", command]))
         self.assertEqual(current, window)
         self.desktop.close(terminal)
 
