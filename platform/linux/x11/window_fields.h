@@ -1,8 +1,9 @@
 // Fetching the stale properties of kept windows as one batch: every
 // request is sent before any reply is awaited, so ten windows or two
-// thousand cost the same round trips. One, and a second only for windows
-// without _NET_WM_NAME (their WM_NAME) or, on their first fetch, without
-// _NET_WM_PID (the X resource extension names their client's pid).
+// thousand cost the same round trips: one, and a second only for windows
+// found without _NET_WM_NAME (their WM_NAME). Windows fetched for the first
+// time also have their clients' pids asked of the X resource extension, in
+// one request of the first batch, for those that set no _NET_WM_PID.
 #pragma once
 
 #include <xcb/xcb.h>
