@@ -1,18 +1,29 @@
 #!/usr/bin/env python3
-"""Switch list cost on a private desktop (Xvfb + openbox) with 10, 100 and
-500 client windows (one test client process maps them all).
+"""Switch list cost on a private desktop with 10, 100, 500 and 2,000 client
+windows (one test client process maps them all): openbox up to 500, and
+the benchmark's own list-keeping manager (list_manager) beyond, where
+openbox takes minutes to manage the windows.
+
+The loop: a REXX program walks every window as users write it,
+    do i = 1 to tlGetListSize(); h = tlGetListItem(i); t = tlGetItemTitle(h); end
+timed inside Regina (time('R') / time('E')) on the direct socket.
 
 Round trips: every reply from the X server goes through a local proxy that
 holds it back DELAY ms, as a slow link would. A call that waits n times for
 the server takes n x DELAY longer than on the direct socket, so
     round trips per call = (time over the proxy - time direct) / DELAY.
-Calls are timed inside the REXX program (time('R') / time('E')) after a
-first call has opened the connection, so start-up is not counted.
+Bytes per call: what crosses the proxy, both ways, for a run of 1 + CALLS
+calls less that of a run of the first call alone, over CALLS. Calls are
+timed after a first call has opened the connection, so start-up is not
+counted.
 
 Whole runs: wall-clock medians of a complete Regina process that loads the
 package and searches the list once, against `wmctrl -l | grep` and against
 `xprop -root _NET_CLIENT_LIST` (the least a process can do that connects
 and reads the list), on the direct socket.
+
+The desktop (Xvfb -displayfd) and the proxies take display numbers that no
+one else holds.
 
     switchlist_bench.py BUILD_DIR [TEST_CLIENT]
 """
@@ -36,7 +47,12 @@ DELAY = 0.020
 WMCTRL_DELAY = 0.002
 CALLS = 10
 RUNS = 15
-WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500").split()]
+WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500 2000").split()]
+OPENBOX_MOST = 500  # beyond, the benchmark's own manager
+LIST_MANAGER = os.path.join(BUILD, "bench", "desktop", "list_manager")
+# The loop's goals: seconds for the whole loop.
+LOOP_GOALS = {500: 0.1, 2000: 0.5}
+WHOLE_RUN_GOAL = 3.0
 
 
 class DelayProxy:
@@ -44,14 +60,21 @@ class DelayProxy:
 
     def __init__(self, display, delay):
         self.delay = delay
+        self.moved = 0  # bytes, both ways, all connections
+        self.lock = threading.Lock()
         self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
         number = int(display.lstrip(":")) + 50
-        while os.path.exists("/tmp/.X11-unix/X%d" % number):
-            number += 1
-        self.path = "/tmp/.X11-unix/X%d" % number
-        self.display = ":%d" % number
         self.listener = socket.socket(socket.AF_UNIX)
-        self.listener.bind(self.path)
+        while True:  # a display number of our own: the first whose socket we can make
+            self.path = "/tmp/.X11-unix/X%d" % number
+            try:
+                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
+                    self.listener.bind(self.path)
+                    break
+            except OSError:
+                pass
+            number += 1
+        self.display = ":%d" % number
         self.listener.listen(16)
         threading.Thread(target=self._accept, daemon=True).start()
 
@@ -70,8 +93,11 @@ class DelayProxy:
             threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
             threading.Thread(target=self._pump, args=(server, client, self.delay), daemon=True).start()
 
-    @staticmethod
-    def _pump(source, target, delay):
+    def _count(self, size):
+        with self.lock:
+            self.moved += size
+
+    def _pump(self, source, target, delay):
         # Stamped on arrival, sent when due: chunks keep their order and
         # their spacing, each one exactly `delay` late.
         chunks = queue.Queue()
@@ -95,19 +121,45 @@ class DelayProxy:
         threading.Thread(target=send, daemon=True).start()
         try:
             while data := source.recv(1 << 16):
+                self._count(len(data))
                 chunks.put((time.monotonic() + delay, data))
         except OSError:
             pass
         chunks.put(None)
 
 
-def timed_calls(rexx, env, call):
-    """Seconds per call of `call`: CALLS of them timed inside Regina."""
-    body = ("x = %s\ncall time 'R'\ndo %d; x = %s; end\nsay time('E')" % (call, CALLS, call)).encode()
-    status, out, err = rexx.run(body, env, timeout=300)
+def run_rexx(rexx, env, body):
+    status, out, err = rexx.run(body.encode(), env, timeout=600)
     if status:
         raise RuntimeError(err.decode())
-    return float(out.split()[-1]) / CALLS
+    return out.split()
+
+
+def timed_calls(rexx, env, call):
+    """Seconds per call of `call`: CALLS of them timed inside Regina."""
+    body = "x = %s\ncall time 'R'\ndo %d; x = %s; end\nsay time('E')" % (call, CALLS, call)
+    return float(run_rexx(rexx, env, body)[-1]) / CALLS
+
+
+def bytes_per_call(rexx, env, proxy, call):
+    def moved(body):
+        before = proxy.moved
+        run_rexx(rexx, env, body)
+        time.sleep(2 * proxy.delay)  # the last replies still on their way
+        return proxy.moved - before
+    first = moved("x = %s" % call)
+    return (moved("x = %s\ndo %d; x = %s; end" % (call, CALLS, call)) - first) / CALLS
+
+
+def loop_seconds(rexx, env, runs=3):
+    """The whole loop over every window (median of `runs` Regina runs; the
+    manager may still be busy with the windows just mapped at the first),
+    and the window count it saw."""
+    body = ("n = tlGetListSize(); call time 'R'\n"
+            "do i = 1 to n; h = tlGetListItem(i); t = tlGetItemTitle(h); end\n"
+            "say time('E') n")
+    results = [run_rexx(rexx, env, body)[-2:] for _ in range(runs)]
+    return statistics.median(float(seconds) for seconds, _ in results), int(results[-1][1])
 
 
 def round_trips(direct, delayed, delay=DELAY):
@@ -123,49 +175,86 @@ def median_run(command, env, shell=False, runs=RUNS):
     return statistics.median(times)
 
 
+CALLS_MEASURED = ["tlGetListSize()", "tlGetListItem(1)", "tlSearchListByTitle('no such title')",
+                  "tlGetItemTitle(%d)", "tlGetCurrent()"]
+
+
+def measure(rexx, desktop, counts, manager):
+    proxy = DelayProxy(desktop.display, DELAY)
+    slow = dict(desktop.env, DISPLAY=proxy.display)
+    # wmctrl waits thousands of times at 500 windows: a shorter delay
+    # keeps its one timed run short.
+    wmctrl_proxy = DelayProxy(desktop.display, WMCTRL_DELAY)
+    wmctrl_slow = dict(desktop.env, DISPLAY=wmctrl_proxy.display)
+    mapped = 0
+    loops = []
+    print("Manager: %s" % manager)
+    print("%-8s %10s %9s | %-59s | %12s %12s | %9s" % (
+        "windows", "loop s", "us/call", "round trips per call: ListSize ListItem Search ItemTitle Current",
+        "bytes/Item", "bytes/Title", "wmctrl -l"))
+    for windows in counts:
+        desktop.client("Window", count=windows - mapped, timeout=600)
+        mapped = windows
+        first = desktop.client_list()[0]
+        seconds, seen = loop_seconds(rexx, desktop.env)
+        loops.append((windows, seconds, seen))
+        calls = [c % first if "%d" in c else c for c in CALLS_MEASURED]
+        trips = [round_trips(timed_calls(rexx, desktop.env, c), timed_calls(rexx, slow, c)) for c in calls]
+        item_bytes = bytes_per_call(rexx, slow, proxy, calls[1])
+        title_bytes = bytes_per_call(rexx, slow, proxy, calls[3])
+        if windows <= OPENBOX_MOST:
+            wmctrl = "%9.0f" % round_trips(median_run(["wmctrl", "-l"], desktop.env),
+                                           median_run(["wmctrl", "-l"], wmctrl_slow, runs=1), WMCTRL_DELAY)
+        else:
+            wmctrl = "%9s" % "-"
+        print("%-8d %10.3f %9.1f | %30.1f %8.1f %6.1f %9.1f %7.1f | %12.0f %12.0f | %s" % (
+            windows, seconds, seconds / (2 * seen) * 1e6, *trips, item_bytes, title_bytes, wmctrl))
+    proxy.close()
+    wmctrl_proxy.close()
+    for windows, seconds, seen in loops:
+        if windows in LOOP_GOALS:
+            goal = LOOP_GOALS[windows]
+            print("  loop at %d windows: %.3f s, goal <= %.1f s: %s" % (
+                windows, seconds, goal, "met" if seconds <= goal else "NOT met"))
+    return mapped
+
+
+def whole_runs(rexx, desktop, mapped):
+    print("Whole runs with %d windows, direct socket (median of %d, ms)" % (mapped, RUNS))
+    env = rexx.env(desktop.env)
+    empty = rexx.write(b"")
+    search = rexx.write(("say tlSearchListByTitle('Window %d')" % mapped).encode())
+    t_empty = median_run(["regina", empty], env)
+    t_search = median_run(["regina", search], env)
+    t_wmctrl = median_run("wmctrl -l | grep 'Window %d'" % mapped, env, shell=True)
+    t_xprop = median_run(["xprop", "-root", "_NET_CLIENT_LIST"], env)
+    ratio = t_search / (t_xprop + t_empty)
+    print("  Regina, load package only          %8.1f" % (t_empty * 1000))
+    print("  Regina, tlSearchListByTitle         %8.1f" % (t_search * 1000))
+    print("  wmctrl -l | grep                    %8.1f   (%.0fx the Regina search)" % (t_wmctrl * 1000, t_wmctrl / t_search))
+    print("  xprop -root _NET_CLIENT_LIST        %8.1f" % (t_xprop * 1000))
+    print("  Regina search / (xprop + Regina load) = %.2f, goal <= %.1f: %s" % (
+        ratio, WHOLE_RUN_GOAL, "met" if ratio <= WHOLE_RUN_GOAL else "NOT met"))
+
+
 def main():
     rexx = Rexx(BUILD)
-    with Desktop() as desktop:
-        proxy = DelayProxy(desktop.display, DELAY)
-        slow = dict(desktop.env, DISPLAY=proxy.display)
-        # wmctrl waits thousands of times at 500 windows: a shorter delay
-        # keeps its one timed run short.
-        wmctrl_proxy = DelayProxy(desktop.display, WMCTRL_DELAY)
-        wmctrl_slow = dict(desktop.env, DISPLAY=wmctrl_proxy.display)
-        mapped = 0
-        print("Round trips per call (%d ms added to every server reply; %d calls each, after the first;"
-              % (DELAY * 1000, CALLS))
-        print("wmctrl: one whole run at %d ms, connection set-up included)" % (WMCTRL_DELAY * 1000))
-        print("%-8s %14s %14s %20s %15s %13s %10s" % ("windows", "tlGetListSize", "tlGetListItem",
-                                                      "tlSearchListByTitle", "tlGetItemTitle", "tlGetCurrent",
-                                                      "wmctrl -l"))
-        for windows in WINDOWS:
-            desktop.client("Window", count=windows - mapped)
-            mapped = windows
-            first = desktop.client_list()[0]
-            calls = ["tlGetListSize()", "tlGetListItem(1)", "tlSearchListByTitle('no such title')",
-                     "tlGetItemTitle(%d)" % first, "tlGetCurrent()"]
-            figures = [round_trips(timed_calls(rexx, desktop.env, c), timed_calls(rexx, slow, c)) for c in calls]
-            wmctrl = round_trips(median_run(["wmctrl", "-l"], desktop.env),
-                                 median_run(["wmctrl", "-l"], wmctrl_slow, runs=1), WMCTRL_DELAY)
-            print("%-8d %14.1f %14.1f %20.1f %15.1f %13.1f %10.0f" % (windows, *figures, wmctrl))
-        proxy.close()
-        wmctrl_proxy.close()
-
+    print("Round trips: %d ms added to every server reply; %d calls each, after the first;"
+          % (DELAY * 1000, CALLS))
+    print("wmctrl: one whole run at %d ms, connection set-up included" % (WMCTRL_DELAY * 1000))
+    small = [n for n in WINDOWS if n <= OPENBOX_MOST]
+    large = [n for n in WINDOWS if n > OPENBOX_MOST]
+    if small:
+        with Desktop() as desktop:
+            mapped = measure(rexx, desktop, small, "openbox")
+            print()
+            whole_runs(rexx, desktop, mapped)
+    if large:
         print()
-        print("Whole runs with %d windows, direct socket (median of %d, ms)" % (mapped, RUNS))
-        env = rexx.env(desktop.env)
-        empty = rexx.write(b"")
-        search = rexx.write(b"say tlSearchListByTitle('Window 500')")
-        t_empty = median_run(["regina", empty], env)
-        t_search = median_run(["regina", search], env)
-        t_wmctrl = median_run("wmctrl -l | grep 'Window 500'", env, shell=True)
-        t_xprop = median_run(["xprop", "-root", "_NET_CLIENT_LIST"], env)
-        print("  Regina, load package only          %8.1f" % (t_empty * 1000))
-        print("  Regina, tlSearchListByTitle         %8.1f" % (t_search * 1000))
-        print("  wmctrl -l | grep                    %8.1f   (%.0fx the Regina search)" % (t_wmctrl * 1000, t_wmctrl / t_search))
-        print("  xprop -root _NET_CLIENT_LIST        %8.1f" % (t_xprop * 1000))
-        print("  Regina search / (xprop + Regina load) = %.2f" % (t_search / (t_xprop + t_empty)))
+        with Desktop(manager_command=[LIST_MANAGER]) as desktop:
+            mapped = measure(rexx, desktop, large, "list_manager (the benchmark's own)")
+            print()
+            whole_runs(rexx, desktop, mapped)
 
 
 if __name__ == "__main__":

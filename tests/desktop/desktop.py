@@ -74,11 +74,13 @@ def _stop(process, group=False):
 
 
 class Desktop:
-    def __init__(self, window_manager="openbox", auth=None):
+    def __init__(self, window_manager="openbox", auth=None, manager_command=None):
         """window_manager: a name of MANAGERS, or None for none; auth: an
-        Xauthority file the server is to check clients against."""
+        Xauthority file the server is to check clients against;
+        manager_command: a manager of the caller's own to run instead."""
         self.window_manager = "openbox" if window_manager is True else window_manager or None
         self.auth = auth
+        self.manager_command = list(manager_command) if manager_command else None
         self.processes = []
         self.display = None
         self.manager = None
@@ -112,6 +114,8 @@ class Desktop:
 
     def start_window_manager(self):
         command, files = MANAGERS[self.window_manager]
+        if self.manager_command:
+            command, files = self.manager_command, {}
         home = tempfile.mkdtemp(prefix="tl-wm-")
         atexit.register(shutil.rmtree, home, ignore_errors=True)
         for name, text in files.items():
@@ -123,7 +127,7 @@ class Desktop:
         self.manager = subprocess.Popen([part.format(home=home) for part in command], env=env,
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
                                         start_new_session=True)
-        name = self.window_manager
+        name = self.manager_command[0] if self.manager_command else self.window_manager
         # Generous: on a machine busy with a parallel test run, a manager
         # can take many seconds to start.
         if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
@@ -181,46 +185,55 @@ class Desktop:
         return rows
 
     # -- clients ---------------------------------------------------------
-    def start(self, *command, **kwargs):
-        process = subprocess.Popen(command, env=self.env, **kwargs)
+    def start(self, *command, env=None, **kwargs):
+        process = subprocess.Popen(command, env=env or self.env, **kwargs)
         self.processes.append(process)
         return process
 
-    def client(self, *titles, pid=True, wm_name_only=False, count=1):
+    def client(self, *titles, pid=True, wm_name_only=False, count=1, options=(), env=None, timeout=10):
         """Starts our test client; answers (process, [window ids]) once the
         window manager lists every window."""
-        command = []
+        command = list(options)
         if not pid:
             command.append("--no-pid")
         if wm_name_only:
             command.append("--wm-name-only")
         if count != 1:
             command += ["--count", str(count)]
-        process, ids = self._client(command + list(titles), len(titles) * count)
-        if not wait_until(lambda: set(ids) <= set(self.client_list())):
+        process, ids = self._client(command + list(titles), len(titles) * count, env)
+        if not wait_until(lambda: set(ids) <= set(self.client_list()), timeout=timeout, step=0.2):
             raise RuntimeError("window manager did not list the client windows")
         return process, ids
 
-    def _client(self, args, windows=1):
+    def _client(self, args, windows=1, env=None):
         program = os.environ.get("TEST_CLIENT", "test_client")
-        process = self.start(program, *args, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+        process = self.start(program, *args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         return process, [int(process.stdout.readline()) for _ in range(windows)]
+
+    def append_to_client_list(self, window):
+        """Lists `window` once more at the end of _NET_CLIENT_LIST, behind the manager's back."""
+        program = os.environ.get("TEST_CLIENT", "test_client")
+        self.run(program, "--append-client-list", str(window))
+
+    def started_window(self, *command, env=None):
+        """Starts a program that maps one window; answers (process, window id) once it is listed."""
+        before = set(self.client_list())
+        process = self.start(*command, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        window = wait_until(lambda: next((w for w in self.client_list() if w not in before), None))
+        if not window:
+            raise RuntimeError("%s did not map" % command[0])
+        return process, window
 
     def close(self, process):
         _stop(process)
         self.processes.remove(process)
 
-    def xterm(self, *command, title="xterm"):
+    def xterm(self, *command, title="xterm", env=None):
         """Starts xterm (running `command` if given); answers (process, window id)."""
-        before = set(self.client_list())
         args = ["xterm", "-T", title, "-xrm", "XTerm*allowTitleOps: false"]
         if command:
             args += ["-e", *command]
-        process = self.start(*args, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        window = wait_until(lambda: next((w for w in self.client_list() if w not in before), None))
-        if not window:
-            raise RuntimeError("xterm did not map")
-        return process, window
+        return self.started_window(*args, env=env)
 
 
 class Rexx:

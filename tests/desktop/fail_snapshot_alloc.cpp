@@ -22,9 +22,13 @@ std::size_t Refused() {
   return size;
 }
 
+// The package itself, not its desktop plugin (libtlfunc-x11.so), whose
+// own allocations may happen to have the same size.
 bool FromTheLibrary(void* address) {
   Dl_info info;
-  return dladdr(address, &info) && info.dli_fname && std::strstr(info.dli_fname, "libtlfunc");
+  if (!dladdr(address, &info) || !info.dli_fname) return false;
+  const char* name = std::strrchr(info.dli_fname, '/');
+  return std::strncmp(name ? name + 1 : info.dli_fname, "libtlfunc.so", 12) == 0;
 }
 
 template <class F>

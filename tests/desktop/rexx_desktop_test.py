@@ -115,22 +115,40 @@ class SwitchListOnTheDesktop(unittest.TestCase):
             self.assertTrue(wait_until(lambda: self.desktop.active_window() == window),
                             self.desktop.xprop_root("_NET_ACTIVE_WINDOW"))
 
-    def test_current_inside_xterm_is_the_xterm(self):
+    def current_from_inside(self, start):
+        """tlGetCurrent() of a program that `start(command, env)` runs,
+        called once; answers it and what `start` answered."""
         out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
-        # The program may start before the window manager lists its xterm:
-        # it waits (boundedly) for the entry to appear.
-        program = self.rexx.write(b"do 50 while tlGetCurrent() = 0; call DosSleep 100; end; "
-                                  b"call lineout '" + out.encode() + b"', tlGetCurrent()")
-        env = self.rexx.env(self.desktop.env)
+        program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
         command = "regina %s; sleep 30" % program  # the window stays until the test reads
-        self.desktop.env, saved = env, self.desktop.env
-        try:
-            xterm, window = self.desktop.xterm("sh", "-c", command, title="REXX in xterm")
-        finally:
-            self.desktop.env = saved
+        started = start(command, self.rexx.env(self.desktop.env))
         self.assertTrue(wait_until(lambda: os.path.exists(out) and read(out)))
-        self.assertEqual(int(read(out)), window)
+        return int(read(out)), started
+
+    def test_current_inside_xterm_is_the_xterm(self):
+        current, (xterm, window) = self.current_from_inside(
+            lambda command, env: self.desktop.xterm("sh", "-c", command, title="REXX in xterm", env=env))
+        self.assertEqual(current, window)
         self.assertEqual(self.say(b"say tlGetCurrent()"), [b"0"])  # run from here: no window of ours
+        self.desktop.close(xterm)
+
+    def test_current_waits_for_the_window_of_a_terminal_just_started(self):
+        # The terminal runs the program before its window is listed.
+        current, (terminal, (window,)) = self.current_from_inside(
+            lambda command, env: self.desktop.client("Slow terminal", env=env,
+                                                     options=["--map-after", "300", "--run", command]))
+        self.assertEqual(current, window)
+        self.desktop.close(terminal)
+
+    def test_current_inside_tmux_is_the_terminal_of_its_client(self):
+        socket = "tl-desktop-%d" % os.getpid()
+        try:
+            current, (xterm, window) = self.current_from_inside(
+                lambda command, env: self.desktop.xterm("tmux", "-L", socket, "-f", "/dev/null", "new-session",
+                                                        command, title="tmux in xterm", env=env))
+        finally:
+            self.desktop.run("tmux", "-L", socket, "kill-server")
+        self.assertEqual(current, window)
         self.desktop.close(xterm)
 
     def test_window_closed_between_two_calls(self):
@@ -154,6 +172,96 @@ class SwitchListOnTheDesktop(unittest.TestCase):
             program.kill()
             program.communicate()
         self.assertEqual(out.splitlines(), [str(window).encode(), b"1", b"[]", b"-1", b"0", b"alive"], err)
+
+    def run_in_steps(self, steps, actions):
+        """One Regina process runs steps[0], waits while the test does
+        actions[0], runs steps[1], and so on; answers its output lines."""
+        files = [tuple(tempfile.mktemp(dir=self.rexx.folder) for _ in range(2)) for _ in actions]
+        body = ""
+        for step, (ready, go) in zip(steps, files):
+            body += ("%s\ncall lineout '%s', 'x'; call lineout '%s'\n"
+                     "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n" % (step, ready, ready, go))
+        body += steps[-1]
+        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            for action, (ready, go) in zip(actions, files):
+                self.assertTrue(wait_until(lambda: os.path.exists(ready)))
+                action()
+                open(go, "w").close()
+            out, err = program.communicate(timeout=30)
+        finally:
+            program.kill()
+            program.communicate()
+        self.assertEqual(program.returncode, 0, err)
+        return out.splitlines()
+
+    def test_changes_between_calls_are_seen_by_the_next_call(self):
+        # One process: what it learnt at the first calls must not hide what
+        # other programs changed meanwhile.
+        _, (window,) = self.desktop.client("Watched before")
+        _, (old,) = self.desktop.client("Old before", wm_name_only=True)
+        newcomer = []
+
+        def change():
+            self.desktop.run("xprop", "-id", str(window), "-f", "_NET_WM_NAME", "8u", "-set", "_NET_WM_NAME",
+                             "Watched after")
+            self.desktop.run("xprop", "-id", str(old), "-f", "WM_NAME", "8s", "-set", "WM_NAME", "Old after")
+            self.desktop.run("wmctrl", "-i", "-r", str(window), "-b", "add,skip_taskbar")
+            self.assertTrue(wait_until(lambda: "SKIP_TASKBAR" in self.desktop.wm_state(window)))
+            newcomer.append(self.desktop.client("Newcomer"))
+
+        def close():
+            process, (gone,) = newcomer[0]
+            self.desktop.close(process)
+            self.assertTrue(wait_until(lambda: gone not in self.desktop.client_list()))
+
+        h = str(window)
+        show = "say tlGetItemTitle(%s); say tlGetItemuchVisibility(%s); say tlGetListSize(); " \
+               "say tlSearchListByTitle('Newcomer'); say tlGetItemTitle(%d)" % (h, h, old)
+        lines = self.run_in_steps([show, show, show], [change, close])
+        size = int(lines[2])
+        self.assertEqual(lines[:5], [b"Watched before", b"4", str(size).encode(), b"-1", b"Old before"])
+        self.assertEqual(lines[5:10], [b"Watched after", b"1", str(size + 1).encode(),
+                                       str(newcomer[0][1][0]).encode(), b"Old after"])
+        self.assertEqual(lines[10:], [b"Watched after", b"1", str(size).encode(), b"-1", b"Old after"])
+
+    def test_count_and_entries_agree_when_the_list_names_a_destroyed_window(self):
+        doomed, (gone,) = self.desktop.client("Destroyed but listed")
+        # Destroyed by a client that stays connected: no other client gets its id.
+        doomed.stdin.write(b"destroy\n")
+        doomed.stdin.flush()
+        self.assertTrue(wait_until(lambda: gone not in self.desktop.client_list()))
+        listed = self.desktop.client_list()
+        # A manager may go on listing a window that no longer exists (openbox
+        # kept three such ids); the next change of its own list mends it.
+        self.desktop.append_to_client_list(gone)
+        self.assertEqual(self.desktop.client_list(), listed + [gone])
+        try:
+            lines = self.say(b"n = tlGetListSize(); say n; do k = 1 to n; say tlGetListItem(k); end\n"
+                             b"say tlGetItemTitle(" + str(gone).encode() + b")")
+        finally:
+            self.desktop.close(doomed)
+            self.desktop.close(self.desktop.client("Mends the list")[0])
+        self.assertEqual([int(x) for x in lines[1:-1]], listed)
+        self.assertEqual(int(lines[0]), len(listed))
+        self.assertEqual(lines[-1], b"")
+
+    def test_titles_in_compound_text(self):
+        # xterm and xmessage store a title beyond Latin-1 as COMPOUND_TEXT
+        # in WM_NAME, and set no _NET_WM_NAME.
+        env = dict(self.desktop.env, LANG="C.UTF-8", LC_ALL="C.UTF-8")
+        cases = [("xterm", "Привет мир из xterm", lambda t: ["xterm", "-T", t, "-e", "sleep", "60"]),
+                 ("xmessage", "Привет мир из xmessage", lambda t: ["xmessage", "-title", t, "hello"])]
+        for name, title, command in cases:
+            with self.subTest(name):
+                process, window = self.desktop.started_window(*command(title), env=env)
+                self.assertTrue(wait_until(lambda: "COMPOUND_TEXT" in self.desktop.xprop(window, "WM_NAME")),
+                                self.desktop.xprop(window, "WM_NAME"))
+                lines = self.say(b"h = tlSearchListByTitle('" + cp866("привет МИР из " + name) + b"')\n"
+                                 b"say h; say tlGetItemTitle(h)")
+                self.desktop.close(process)
+                self.assertEqual(lines, [str(window).encode(), cp866(title)])
 
     def test_no_display_gives_an_empty_list(self):
         body = (b"say tlGetListSize(); say tlGetListItem(1); say tlSearchListByTitle('a')\n"

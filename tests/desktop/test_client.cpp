@@ -2,8 +2,17 @@
 // per title given, prints each window id (decimal) once it is mapped, and
 // stays until its standard input closes or it is killed.
 //   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
+//   test_client [--map-after MS --run COMMAND] TITLE
+//   test_client --append-client-list ID
 // --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
 // WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
+// --run starts `sh -c COMMAND` as a child before the window is mapped,
+// and --map-after maps it MS milliseconds later: a terminal that is slow to
+// show its window to the program it runs.
+// A line "destroy" on standard input destroys the windows; the client stays
+// connected, so that their ids are not given to another client.
+// --append-client-list adds ID to the root's _NET_CLIENT_LIST, as a manager
+// that keeps listing a window that no longer exists leaves it, and exits.
 #include <poll.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -14,14 +23,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "intern_atom.h"
 
-xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
-  auto* reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, static_cast<uint16_t>(strlen(name)), name), nullptr);
-  xcb_atom_t atom = reply ? reply->atom : 0;
-  free(reply);
-  return atom;
-}
+namespace {
 
 // UTF-8 to Latin-1 where it fits, '?' elsewhere: what old programs put in WM_NAME.
 std::string Latin1(const std::string& utf8) {
@@ -44,18 +48,28 @@ std::string Latin1(const std::string& utf8) {
 
 int main(int argc, char** argv) {
   bool setPid = true, netName = true;
-  int count = 1;
+  int count = 1, mapAfterMs = 0;
+  const char* run = nullptr;
   std::vector<std::string> titles;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--no-pid") setPid = false;
     else if (arg == "--wm-name-only") netName = false;
     else if (arg == "--count" && i + 1 < argc) count = atoi(argv[++i]);
+    else if (arg == "--map-after" && i + 1 < argc) mapAfterMs = atoi(argv[++i]);
+    else if (arg == "--run" && i + 1 < argc) run = argv[++i];
     else titles.push_back(arg);
   }
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (argc == 3 && std::string(argv[1]) == "--append-client-list") {
+    auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
+    xcb_change_property(c, XCB_PROP_MODE_APPEND, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, &id);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return 0;
+  }
   xcb_atom_t netWmName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING"), netWmPid = Atom(c, "_NET_WM_PID");
   std::vector<xcb_window_t> windows;
   for (const std::string& base : titles) {
@@ -75,10 +89,16 @@ int main(int argc, char** argv) {
         uint32_t pid = static_cast<uint32_t>(getpid());
         xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
       }
-      xcb_map_window(c, w);
       windows.push_back(w);
     }
   }
+  if (run && fork() == 0) {
+    execl("/bin/sh", "sh", "-c", run, static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  xcb_flush(c);
+  usleep(static_cast<useconds_t>(mapAfterMs) * 1000);
+  for (xcb_window_t w : windows) xcb_map_window(c, w);
   free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
   for (xcb_window_t w : windows) printf("%u\n", w);
   fflush(stdout);
@@ -88,7 +108,12 @@ int main(int argc, char** argv) {
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[0].revents) {
       char buffer[64];
-      if (read(0, buffer, sizeof buffer) <= 0) break;
+      ssize_t got = read(0, buffer, sizeof buffer);
+      if (got <= 0) break;
+      if (std::string(buffer, static_cast<size_t>(got)).find("destroy") != std::string::npos) {
+        for (xcb_window_t w : windows) xcb_destroy_window(c, w);
+        xcb_flush(c);
+      }
     }
     if (fds[1].revents) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);

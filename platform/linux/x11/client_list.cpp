@@ -1,89 +1,210 @@
 #include "platform/linux/x11/client_list.h"
 
-#include <algorithm>
+#include <cstdlib>
+#include <cstring>
 #include <unordered_set>
+
+#include "platform/linux/x11/window_fields.h"
 
 namespace host {
 
 namespace {
 
-constexpr uint32_t kMaxClients = 1 << 16;
+xcb_intern_atom_cookie_t Intern(xcb_connection_t* connection, const char* name) {
+  return xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
+}
 
-unsigned RequestManagerCheck(DesktopSession& desktop, xcb_window_t window) {
-  return xcb_get_property(desktop.connection, 0, window, desktop.ewmh._NET_SUPPORTING_WM_CHECK,
-                          XCB_ATOM_WINDOW, 0, 1).sequence;
+xcb_atom_t InternedAtom(DesktopSession& desktop, xcb_intern_atom_cookie_t cookie) {
+  Reply reply;
+  Collect(desktop, cookie.sequence, reply);
+  auto* atom = reply.As<xcb_intern_atom_reply_t>();
+  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
+// The first call selects the root's property changes, before it reads
+// anything, and learns the text types that WM_NAME may have.
+void Start(DesktopSession& desktop) {
+  uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
+  xcb_change_window_attributes(desktop.connection, desktop.root, XCB_CW_EVENT_MASK, &events);
+  auto compoundText = Intern(desktop.connection, "COMPOUND_TEXT");
+  auto cString = Intern(desktop.connection, "C_STRING");
+  desktop.kept.compoundText = InternedAtom(desktop, compoundText);
+  desktop.kept.cString = InternedAtom(desktop, cString);
+  desktop.kept.started = true;
 }
 
 xcb_window_t CheckedWindow(DesktopSession& desktop, unsigned sequence) {
   Reply reply;
   Collect(desktop, sequence, reply);
+  xcb_window_t window = 0;
   auto* property = reply.As<xcb_get_property_reply_t>();
-  if (!property || property->format != 32 || xcb_get_property_value_length(property) < 4) return 0;
-  return *static_cast<xcb_window_t*>(xcb_get_property_value(property));
+  return property && xcb_ewmh_get_supporting_wm_check_from_reply(&window, property) ? window : 0;
 }
 
-// An EWMH window manager names a child window of its own on the root, and
-// that window names itself: a list left behind by a manager that died
-// fails the second half. The child of the previous call is asked along
-// with the root; only a new manager costs a round trip of its own.
-bool ManagerRunning(DesktopSession& desktop, unsigned rootCheck, unsigned guessedCheck) {
-  xcb_window_t named = CheckedWindow(desktop, rootCheck);
-  xcb_window_t guessed = desktop.lastManagerCheck;
-  xcb_window_t confirmed = guessedCheck ? CheckedWindow(desktop, guessedCheck) : 0;
-  if (named == 0 || named != guessed)
-    confirmed = named ? CheckedWindow(desktop, RequestManagerCheck(desktop, named)) : 0;
-  desktop.lastManagerCheck = confirmed == named ? named : 0;
-  return desktop.lastManagerCheck != 0;
-}
-
-std::vector<xcb_window_t> ClientIds(DesktopSession& desktop, unsigned sequence) {
+std::vector<xcb_window_t> ListedIds(DesktopSession& desktop, unsigned sequence) {
   Reply reply;
   Collect(desktop, sequence, reply);
+  xcb_ewmh_get_windows_reply_t clients;
   auto* property = reply.As<xcb_get_property_reply_t>();
-  if (!property || property->format != 32) return {};
-  auto* ids = static_cast<const xcb_window_t*>(xcb_get_property_value(property));
-  return {ids, ids + xcb_get_property_value_length(property) / 4};
+  if (!property || !xcb_ewmh_get_client_list_from_reply(&clients, property)) return {};
+  return {clients.windows, clients.windows + clients.windows_len};
+}
+
+// Takes in a new client list: windows no longer listed are forgotten, new
+// ones (and those found gone before, whose ids a new window may reuse)
+// are to be fetched whole.
+void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids) {
+  std::unordered_set<xcb_window_t> listed(ids.begin(), ids.end());
+  std::erase_if(kept.windows, [&](const auto& w) { return !listed.contains(w.first) || w.second.gone; });
+  for (xcb_window_t id : ids)
+    if (kept.windows.try_emplace(id).second) kept.touched.push_back(id);
+  kept.listed = std::move(ids);
+  kept.listStale = false;
+  kept.entriesStale = true;
+}
+
+// Reads the list and the manager's check window, when changes made them
+// stale. A manager names a child window of its own on the root, and that
+// window names itself: a list left behind by a manager that died fails the
+// second half, whose request this sends for the caller to collect (0: none
+// sent). `named` becomes the window the root names.
+unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named) {
+  KeptWindows& kept = desktop.kept;
+  if (!kept.listStale && !kept.managerStale) return 0;
+  unsigned list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
+  unsigned rootCheck = 0;
+  if (kept.managerStale) rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
+  TakeList(kept, ListedIds(desktop, list));
+  if (!rootCheck) return 0;
+  named = CheckedWindow(desktop, rootCheck);
+  if (!named) return 0;
+  // Its destruction tells that the manager is gone.
+  uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &events);
+  return xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, named).sequence;
+}
+
+void RebuildEntries(KeptWindows& kept) {
+  kept.entries.clear();
+  kept.entryOf.clear();
+  for (xcb_window_t id : kept.listed) {
+    const KeptWindow& window = kept.windows[id];
+    if (window.gone || kept.entryOf.contains(id)) continue;
+    kept.entryOf.emplace(id, kept.entries.size());
+    kept.entries.push_back({id, window.control});
+  }
+  kept.entriesStale = false;
+}
+
+// A server that failed to answer: nothing known holds any more.
+void Forget(KeptWindows& kept) {
+  kept.listed.clear();
+  kept.windows.clear();
+  kept.touched.clear();
+  kept.listStale = kept.managerStale = true;
+  kept.managerCheck = 0;
+  RebuildEntries(kept);
 }
 
 }  // namespace
 
-std::vector<ClientWindow> ReadClientList(DesktopSession& desktop, Fields fields, xcb_window_t one) {
-  unsigned listRequest = xcb_get_property(desktop.connection, 0, desktop.root, desktop.ewmh._NET_CLIENT_LIST,
-                                          XCB_ATOM_WINDOW, 0, kMaxClients).sequence;
-  unsigned rootCheck = RequestManagerCheck(desktop, desktop.root);
-  unsigned guessedCheck = desktop.lastManagerCheck ? RequestManagerCheck(desktop, desktop.lastManagerCheck) : 0;
-
-  // The field requests go out with the list request, for the windows the
-  // list most likely holds: the one asked for, or those of the last walk
-  // (with WM_NAME for those that then had no _NET_WM_NAME). A single
-  // window is asked for everything at once: one round trip, always.
-  FieldBatch batch(desktop);
-  if (fields == Fields::One) batch.Request(one, true);
-  if (fields == Fields::All) {
-    std::unordered_set<xcb_window_t> untitled(desktop.lastUntitled.begin(), desktop.lastUntitled.end());
-    for (xcb_window_t id : desktop.lastClients) batch.Request(id, untitled.contains(id));
+void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event) {
+  KeptWindows& kept = desktop.kept;
+  switch (event->response_type & 0x7F) {
+    case XCB_PROPERTY_NOTIFY: {
+      auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+      if (change->window == desktop.clock) {
+        desktop.clockTime = change->time;
+        return;
+      }
+      if (change->window == desktop.root) {
+        kept.listStale |= change->atom == desktop.ewmh._NET_CLIENT_LIST;
+        kept.managerStale |= change->atom == desktop.ewmh._NET_SUPPORTING_WM_CHECK;
+        return;
+      }
+      auto window = kept.windows.find(change->window);
+      if (window == kept.windows.end()) return;
+      const xcb_ewmh_connection_t& atoms = desktop.ewmh;
+      uint8_t before = window->second.stale;
+      if (change->atom == atoms._NET_WM_PID) window->second.stale |= kPidField;
+      if (change->atom == atoms._NET_WM_NAME) window->second.stale |= kNetNameField | kWmNameField;
+      if (change->atom == XCB_ATOM_WM_NAME) window->second.stale |= kWmNameField;
+      if (change->atom == atoms._NET_WM_STATE) window->second.stale |= kStateField;
+      if (window->second.stale != before) kept.touched.push_back(change->window);
+      return;
+    }
+    case XCB_DESTROY_NOTIFY: {
+      auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
+      if (destroyed->window == kept.managerCheck) kept.managerStale = true;
+      auto window = kept.windows.find(destroyed->window);
+      if (window != kept.windows.end() && !window->second.gone) {
+        window->second.gone = true;
+        kept.entriesStale = true;
+      }
+      return;
+    }
+    default:
+      return;  // errors of requests that name a window gone meanwhile, among others
   }
-  batch.RequestOwners();
+}
 
-  std::vector<xcb_window_t> ids = ClientIds(desktop, listRequest);
-  if (!ManagerRunning(desktop, rootCheck, guessedCheck)) ids.clear();
-  desktop.lastClients = ids;
+bool RefreshClients(DesktopSession& desktop) {
+  KeptWindows& kept = desktop.kept;
+  kept.justCounted = false;
+  if (!kept.started) Start(desktop);
+  else Sync(desktop);
+  while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.connection)) {
+    NoteEvent(desktop, event);
+    std::free(event);
+  }
+  if (desktop.silent) {
+    Forget(kept);
+    return false;
+  }
 
-  std::vector<ClientWindow> clients;
-  if (fields == Fields::None) {
-    for (xcb_window_t id : ids) clients.push_back({id, {}});
-    return clients;
+  xcb_window_t named = kept.managerCheck;
+  unsigned confirm = ReadListAndManager(desktop, named);
+  // The fields go out along with the confirmation.
+  FieldFetch fetch(desktop);
+  std::vector<xcb_window_t> touched;
+  touched.swap(kept.touched);
+  std::unordered_set<xcb_window_t> requested;
+  for (xcb_window_t id : touched) {
+    auto window = kept.windows.find(id);
+    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
   }
-  if (fields == Fields::One) {
-    bool listed = std::find(ids.begin(), ids.end(), one) != ids.end();
-    return listed ? batch.Entries({one}) : clients;
+  if (kept.managerStale) {
+    kept.managerCheck = named && CheckedWindow(desktop, confirm) == named ? named : 0;
+    kept.managerStale = false;
   }
-  for (xcb_window_t id : ids)
-    if (!batch.Requested(id)) batch.Request(id, false);
-  batch.RequestOwners();
-  clients = batch.Entries(ids);
-  desktop.lastUntitled = batch.Untitled();
-  return clients;
+  if (kept.managerCheck) fetch.Collect();
+  if (desktop.silent) {
+    Forget(kept);
+    return false;
+  }
+  if (!kept.managerCheck) {  // until an event tells of a manager
+    kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
+    kept.entries.clear();
+    kept.entryOf.clear();
+    kept.entriesStale = true;
+    return true;
+  }
+  if (kept.entriesStale) {
+    RebuildEntries(kept);
+  } else {
+    for (xcb_window_t id : fetch.Windows()) {
+      auto entry = kept.entryOf.find(id);
+      if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
+    }
+  }
+  return true;
+}
+
+const std::vector<SWENTRY>& ClientEntries(const DesktopSession& desktop) { return desktop.kept.entries; }
+
+const SWCNTRL* FindClient(const DesktopSession& desktop, xcb_window_t window) {
+  auto entry = desktop.kept.entryOf.find(window);
+  return entry == desktop.kept.entryOf.end() ? nullptr : &desktop.kept.entries[entry->second].swctl;
 }
 
 }  // namespace host

@@ -1,6 +1,5 @@
-// The window manager's client list (_NET_CLIENT_LIST), read as one batch:
-// every request is sent before any reply is awaited, so a walk costs the
-// same few round trips for ten windows or for a thousand.
+// The window manager's client list (_NET_CLIENT_LIST) and the entries of
+// its windows, kept between calls and made exact again at each call.
 #pragma once
 
 #include <xcb/xcb.h>
@@ -8,20 +7,25 @@
 #include <vector>
 
 #include "platform/linux/x11/desktop_session.h"
-#include "platform/linux/x11/window_fields.h"
+#include "platform/shell.h"
 
 namespace host {
 
-enum class Fields {
-  None,  // the ids alone
-  All,   // every window's entry
-  One,   // the entry of one window, if it is in the list
-};
+// Brings the kept list and entries up to date: one round trip that makes
+// sure every change made before the call has arrived, and then fetches
+// only what those changes made stale (the list, the fields of a window).
+// False when the server failed to answer; the entries are then empty.
+bool RefreshClients(DesktopSession& desktop);
 
-// The client windows in list order. A window that vanished during the walk
-// is left out. Empty without an EWMH window manager or when the server
-// fails to answer.
-std::vector<ClientWindow> ReadClientList(DesktopSession& desktop, Fields fields,
-                                         xcb_window_t one = 0);
+// Takes in one event read from the connection. Every event read anywhere
+// must pass here before it is freed, or the kept entries miss a change.
+void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event);
+
+// The entries of the listed windows that exist, in list order, as of the
+// last RefreshClients. Empty without an EWMH window manager.
+const std::vector<SWENTRY>& ClientEntries(const DesktopSession& desktop);
+
+// The entry of `window`, or nullptr when it is not among them.
+const SWCNTRL* FindClient(const DesktopSession& desktop, xcb_window_t window);
 
 }  // namespace host

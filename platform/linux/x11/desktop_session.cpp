@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/linux/x11/client_list.h"
+
 namespace host {
 
 namespace {
@@ -113,7 +115,10 @@ DesktopSession* CurrentDesktop() {
   }
   if (!session) Reopen();
   if (!session || session->silent) return nullptr;
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) std::free(event);
+  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) {
+    NoteEvent(*session, event);
+    std::free(event);
+  }
   return session;
 }
 

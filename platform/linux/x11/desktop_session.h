@@ -7,9 +7,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
 
-#include <vector>
-
 #include "platform/linux/x11/display_connection.h"
+#include "platform/linux/x11/kept_windows.h"
 
 namespace host {
 
@@ -21,18 +20,17 @@ struct DesktopSession {
   bool hasResourceExtension = false;  // names the pid of a window's client
   // An unmapped window of ours whose property changes give server times.
   xcb_window_t clock = 0;
-  // What the last walk saw; the next walk sends its dependent requests for
-  // these windows along with the list request, and checks afterwards.
-  std::vector<xcb_window_t> lastClients;
-  std::vector<xcb_window_t> lastUntitled;  // those without _NET_WM_NAME
-  xcb_window_t lastManagerCheck = 0;
+  // The time of its change that an earlier read of events came across,
+  // 0 when none since the last request for one.
+  xcb_timestamp_t clockTime = 0;
+  KeptWindows kept;  // the client windows, kept up to date by events
   bool silent = false;  // stopped answering: dropped at the next call
   pid_t owner = 0;
 };
 
 // The session, or nullptr without a usable EWMH desktop. Starts the time
-// the call may take (StartCall). Also discards whatever events and errors
-// earlier calls left queued.
+// the call may take (StartCall). Also takes in the events that arrived
+// since the last call (NoteEvent).
 DesktopSession* CurrentDesktop();
 
 // The answer to one sent request, owned. A silent server marks the session

@@ -1,5 +1,7 @@
 // The shell's switch list services over the X11 window manager's client
 // list. A switch handle is the client window's id, and so is its hwnd.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -10,12 +12,17 @@
 #include "platform/linux/x11/manager_wait.h"
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/server_time.h"
+#include "platform/linux/x11/tmux_client.h"
 #include "platform/linux/x11/window_title.h"
 #include "platform/shell.h"
 
 namespace {
 
 constexpr uint32_t kFailed = 1;
+// How long after a terminal starts its window may take to be listed, and
+// how often the list is looked at meanwhile.
+constexpr double kWindowGraceSeconds = 2.0;
+constexpr double kWindowPollSeconds = 0.05;
 // EWMH source indication: the request comes from a pager, i.e. from the
 // user's choice, so the manager switches desktop and raises without
 // second-guessing it as focus stealing.
@@ -76,32 +83,59 @@ xcb_window_t ActiveWindow(host::DesktopSession& desktop) {
   return property && xcb_ewmh_get_window_from_reply(&active, property) ? active : 0;
 }
 
-bool InList(host::DesktopSession& desktop, xcb_window_t window) {
-  return !host::ReadClientList(desktop, host::Fields::One, window).empty();
+// The entry of `handle` as it stands now; nullptr when it is not listed.
+const SWCNTRL* CurrentEntry(host::DesktopSession& desktop, HSWITCH handle) {
+  return host::RefreshClients(desktop) ? host::FindClient(desktop, handle) : nullptr;
 }
 
+bool InList(host::DesktopSession& desktop, xcb_window_t window) { return CurrentEntry(desktop, window) != nullptr; }
+
 bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
-  std::vector<host::ClientWindow> found = ReadClientList(desktop, host::Fields::One, handle);
-  control = found.empty() ? SWCNTRL{} : found.front().control;
-  return !found.empty();
+  const SWCNTRL* found = CurrentEntry(desktop, handle);
+  control = found ? *found : SWCNTRL{};
+  return found != nullptr;
+}
+
+// The entry of the first of `processes` that owns a window.
+HSWITCH EntryOfProcesses(const std::vector<SWENTRY>& entries, const std::vector<pid_t>& processes) {
+  for (pid_t process : processes)
+    for (const SWENTRY& entry : entries)
+      if (entry.swctl.idProcess == static_cast<uint32_t>(process)) return entry.hswitch;
+  return 0;
+}
+
+// The age of the youngest of the processes after the first (the caller
+// itself), up to the grace of a new terminal.
+double YoungestAge(const std::vector<pid_t>& processes) {
+  double youngest = kWindowGraceSeconds;
+  for (std::size_t k = 1; k < processes.size(); ++k) {
+    double age = host::ProcessAge(processes[k]);
+    if (age >= 0 && age < youngest) youngest = age;
+  }
+  return youngest;
 }
 
 }  // namespace
 
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   host::DesktopSession* desktop = host::CurrentDesktop();
-  if (!block) return desktop ? static_cast<uint32_t>(ReadClientList(*desktop, host::Fields::None).size()) : 0;
+  if (!block) {
+    if (!desktop || !host::RefreshClients(*desktop)) return 0;
+    desktop->kept.justCounted = true;
+    return static_cast<uint32_t>(host::ClientEntries(*desktop).size());
+  }
   if (length < SWBLOCK_HEADER) return 0;
+  // The filling call that follows a counting call answers from the view
+  // the count came from: count and entries agree.
+  if (desktop && !desktop->kept.justCounted && !host::RefreshClients(*desktop)) desktop = nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(block);
   uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   uint32_t written = 0;
   if (desktop) {
-    for (const host::ClientWindow& client : ReadClientList(*desktop, host::Fields::All)) {
-      if (written == room) break;
-      SWENTRY entry{client.id, client.control};
-      std::memcpy(bytes + SWBLOCK_HEADER + written * sizeof entry, &entry, sizeof entry);
-      ++written;
-    }
+    desktop->kept.justCounted = false;
+    const std::vector<SWENTRY>& entries = host::ClientEntries(*desktop);
+    written = static_cast<uint32_t>(std::min<std::size_t>(room, entries.size()));
+    if (written) std::memcpy(bytes + SWBLOCK_HEADER, entries.data(), written * sizeof(SWENTRY));
   }
   std::memcpy(bytes, &written, sizeof written);
   return written;
@@ -111,14 +145,25 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!desktop) return 0;
   if (hwnd != 0) return InList(*desktop, hwnd) ? hwnd : 0;
-  std::vector<host::ClientWindow> clients = ReadClientList(*desktop, host::Fields::All);
   // The nearest process up the tree that owns a window: a program run in a
-  // terminal belongs to the terminal's entry.
-  for (auto process = static_cast<pid_t>(pid); process > 0; process = host::ParentProcess(process)) {
-    for (const host::ClientWindow& client : clients)
-      if (client.control.idProcess == static_cast<uint32_t>(process)) return client.id;
+  // terminal belongs to the terminal's entry; in a tmux pane, to that of
+  // the terminal its client runs in.
+  std::vector<pid_t> chain = host::ProcessAndAncestors(static_cast<pid_t>(pid));
+  if (chain.empty()) return 0;
+  if (pid_t client = host::TmuxClientOf(static_cast<pid_t>(pid))) {
+    std::vector<pid_t> more = host::ProcessAndAncestors(client);
+    chain.insert(chain.end(), more.begin(), more.end());
   }
-  return 0;
+  // A terminal that has just started may not be listed yet: while one of
+  // those processes is that young, wait for the manager to list it.
+  double youngest = -1;
+  for (double waited = 0;; waited += kWindowPollSeconds) {
+    if (!host::RefreshClients(*desktop)) return 0;
+    if (HSWITCH found = EntryOfProcesses(host::ClientEntries(*desktop), chain)) return found;
+    if (youngest < 0) youngest = YoungestAge(chain);
+    if (youngest + waited >= kWindowGraceSeconds) return 0;
+    usleep(static_cast<useconds_t>(kWindowPollSeconds * 1e6));
+  }
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {

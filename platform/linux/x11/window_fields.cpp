@@ -6,23 +6,26 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
-#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "platform/linux/terminal/cp866.h"
+#include "platform/linux/x11/window_name_text.h"
 
 namespace host {
 
 namespace {
 
-// Enough 32-bit units for 64 characters of UTF-8, and for any sane state list.
-constexpr uint32_t kTitleUnits = 64;
+// Enough 32-bit units for 64 characters of UTF-8 (or of escape-laden
+// compound text), and for any sane state list.
+constexpr uint32_t kTitleUnits = 128;
 constexpr uint32_t kStateUnits = 64;
 // Client specs per X-Resource query: far below the longest request a
 // server must take.
 constexpr std::size_t kSpecsPerQuery = 4096;
 
-unsigned GetProperty(DesktopSession& desktop, xcb_window_t window, xcb_atom_t property,
-                     xcb_atom_t type, uint32_t units) {
+unsigned GetProperty(DesktopSession& desktop, xcb_window_t window, xcb_atom_t property, xcb_atom_t type,
+                     uint32_t units) {
   return xcb_get_property(desktop.connection, 0, window, property, type, 0, units).sequence;
 }
 
@@ -30,79 +33,109 @@ unsigned GetWmName(DesktopSession& desktop, xcb_window_t window) {
   return GetProperty(desktop, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, kTitleUnits);
 }
 
-std::string_view Text(const xcb_get_property_reply_t* reply) {
+NameType TypeOf(const DesktopSession& desktop, xcb_atom_t type) {
+  if (type == desktop.ewmh.UTF8_STRING) return NameType::Utf8;
+  if (type == desktop.kept.compoundText) return NameType::CompoundText;
+  if (type == desktop.kept.cString) return NameType::CString;
+  return NameType::Latin1;  // STRING, and what a program made up
+}
+
+// WM_NAME has no EWMH reader: any type, in bytes.
+std::string WmNameText(const DesktopSession& desktop, xcb_get_property_reply_t* reply) {
   if (!reply || reply->format != 8) return {};
-  return {static_cast<const char*>(xcb_get_property_value(reply)),
-          static_cast<std::size_t>(xcb_get_property_value_length(reply))};
+  std::string_view bytes(static_cast<const char*>(xcb_get_property_value(reply)),
+                         static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+  return NameTextToUtf8(bytes, TypeOf(desktop, reply->type));
 }
 
-std::string Latin1ToUtf8(std::string_view latin1) {
-  std::string out;
-  for (char c : latin1) AppendUtf8(out, static_cast<uint8_t>(c));
-  return out;
+std::string NetNameText(DesktopSession& desktop, xcb_get_property_reply_t* reply) {
+  xcb_ewmh_get_utf8_strings_reply_t name;
+  // On success the reader points into the reply, which stays ours to free.
+  if (!reply || !xcb_ewmh_get_wm_name_from_reply(&desktop.ewmh, &name, reply)) return {};
+  return {name.strings, name.strings_len};
 }
 
-// WM_NAME is Latin-1 unless it says it is UTF-8.
-std::string WmNameText(const DesktopSession& desktop, const xcb_get_property_reply_t* reply) {
-  return reply->type == desktop.ewmh.UTF8_STRING ? std::string(Text(reply)) : Latin1ToUtf8(Text(reply));
-}
-
-uint32_t FirstCardinal(const xcb_get_property_reply_t* reply) {
-  if (!reply || reply->format != 32 || xcb_get_property_value_length(reply) < 4) return 0;
-  return *static_cast<const uint32_t*>(xcb_get_property_value(reply));
-}
-
-bool HasAtom(const xcb_get_property_reply_t* reply, xcb_atom_t atom) {
-  if (!reply || reply->format != 32) return false;
-  auto* atoms = static_cast<const xcb_atom_t*>(xcb_get_property_value(reply));
-  int count = xcb_get_property_value_length(reply) / 4;
-  return std::find(atoms, atoms + count, atom) != atoms + count;
-}
-
-// What a window's first replies said.
-struct Found {
-  xcb_window_t window = 0;
-  uint32_t pid = 0;
-  bool skipTaskbar = false, skipPager = false;
-  std::string title;    // UTF-8
-  unsigned wmName = 0;  // still to collect
-};
-
-}  // namespace
-
-FieldBatch::~FieldBatch() {
-  for (auto& [window, requests] : pending_)
-    for (unsigned sequence : {requests.pid, requests.netName, requests.state, requests.wmName})
-      if (sequence) xcb_discard_reply(desktop_.connection, sequence);
-  for (unsigned sequence : ownerRequests_) xcb_discard_reply(desktop_.connection, sequence);
-}
-
-void FieldBatch::Request(xcb_window_t window, bool withWmName) {
-  const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
-  Requests requests;
-  requests.pid = GetProperty(desktop_, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
-  requests.netName = GetProperty(desktop_, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, kTitleUnits);
-  requests.state = GetProperty(desktop_, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, kStateUnits);
-  if (withWmName) requests.wmName = GetWmName(desktop_, window);
-  pending_.emplace(window, requests);
-  unownedWindows_.push_back(window);
+bool HasState(xcb_ewmh_get_atoms_reply_t& states, xcb_atom_t state) {
+  return std::find(states.atoms, states.atoms + states.atoms_len, state) != states.atoms + states.atoms_len;
 }
 
 // The server names a client by the base of its resource ids: a window id
 // without the bits the client chooses.
-uint32_t FieldBatch::ClientBase(xcb_window_t window) const {
-  return window & ~xcb_get_setup(desktop_.connection)->resource_id_mask;
+uint32_t ClientBase(const DesktopSession& desktop, xcb_window_t window) {
+  return window & ~xcb_get_setup(desktop.connection)->resource_id_mask;
 }
 
-void FieldBatch::RequestOwners() {
-  std::vector<xcb_res_client_id_spec_t> specs;
-  for (xcb_window_t window : unownedWindows_) {
-    uint32_t base = ClientBase(window);
-    // Base 0 is the server's own, and named in a query it would mean every client.
-    if (base != 0 && askedClients_.insert(base).second)
-      specs.push_back({base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+// Which client one answer names: every answer leads with its client's id record.
+const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answer) {
+  return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
+}
+
+uint32_t SessionOf(uint32_t pid) {
+  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
+  return session > 0 ? static_cast<uint32_t>(session) : 0;
+}
+
+SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_map<uint32_t, uint32_t>& sessions) {
+  SWCNTRL control{};
+  control.hwnd = window;
+  control.idProcess = kept.netPid ? kept.netPid : kept.ownerPid;
+  // Windows of one process are many: its session is asked once a fetch.
+  auto [session, added] = sessions.try_emplace(control.idProcess, 0);
+  if (added) session->second = SessionOf(control.idProcess);
+  control.idSession = session->second;
+  control.uchVisibility = kept.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
+  control.fbJump = kept.skipPager ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
+  std::string cp866 = Utf8ToCp866(kept.netName.empty() ? kept.wmName : kept.netName);
+  std::size_t length = std::min(cp866.size(), sizeof control.szSwtitle - 1);
+  std::memcpy(control.szSwtitle, cp866.data(), length);
+  return control;
+}
+
+}  // namespace
+
+bool NeedsFetch(const KeptWindow& window) {
+  if (window.gone) return false;
+  bool wmNameMatters = window.netName.empty() || (window.stale & kNetNameField);
+  return (window.stale & ~kWmNameField) || ((window.stale & kWmNameField) && wmNameMatters);
+}
+
+FieldFetch::~FieldFetch() {
+  for (const Pending& pending : pending_)
+    for (unsigned sequence : {pending.pid, pending.netName, pending.wmName, pending.state})
+      if (sequence) xcb_discard_reply(desktop_.connection, sequence);
+  for (unsigned sequence : ownerRequests_) xcb_discard_reply(desktop_.connection, sequence);
+}
+
+void FieldFetch::Request(xcb_window_t window) {
+  KeptWindow& kept = desktop_.kept.windows[window];
+  const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
+  if (!kept.watched) {
+    uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(desktop_.connection, window, XCB_CW_EVENT_MASK, &events);
+    kept.watched = true;
   }
-  unownedWindows_.clear();
+  Pending pending{window};
+  if (kept.stale & kPidField) pending.pid = GetProperty(desktop_, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
+  if (kept.stale & kNetNameField)
+    pending.netName = GetProperty(desktop_, window, atoms._NET_WM_NAME, atoms.UTF8_STRING, kTitleUnits);
+  // WM_NAME matters only without _NET_WM_NAME; asked at once when the
+  // window is known to lack it, else after the first replies, if needed.
+  bool lacksNetName = !(kept.stale & kNetNameField) && kept.netName.empty();
+  if ((kept.stale & kWmNameField) && lacksNetName) pending.wmName = GetWmName(desktop_, window);
+  if (kept.stale & kStateField)
+    pending.state = GetProperty(desktop_, window, atoms._NET_WM_STATE, XCB_ATOM_ATOM, kStateUnits);
+  pending_.push_back(pending);
+  windows_.push_back(window);
+}
+
+void FieldFetch::RequestOwners(const std::vector<xcb_window_t>& windows) {
+  std::vector<xcb_res_client_id_spec_t> specs;
+  std::unordered_set<uint32_t> asked;
+  for (xcb_window_t window : windows) {
+    uint32_t base = ClientBase(desktop_, window);
+    // Base 0 is the server's own, and named in a query it would mean every client.
+    if (base != 0 && asked.insert(base).second) specs.push_back({base, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID});
+  }
   if (!desktop_.hasResourceExtension) return;
   for (std::size_t first = 0; first < specs.size(); first += kSpecsPerQuery) {
     auto count = static_cast<uint32_t>(std::min(kSpecsPerQuery, specs.size() - first));
@@ -110,108 +143,92 @@ void FieldBatch::RequestOwners() {
   }
 }
 
-namespace {
-// Which client one answer names: every answer leads with its client's id record.
-const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answer) {
-  return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
-}
-}  // namespace
-
-void FieldBatch::CollectOwners() {
+void FieldFetch::CollectOwners() {
+  std::unordered_map<uint32_t, uint32_t> pids;  // client base -> pid
   for (unsigned sequence : ownerRequests_) {
     Reply reply;
-    Collect(desktop_, sequence, reply);
+    host::Collect(desktop_, sequence, reply);
+    if (desktop_.silent) return;
     auto* ids = reply.As<xcb_res_query_client_ids_reply_t>();
     if (!ids) continue;
     for (auto it = xcb_res_query_client_ids_ids_iterator(ids); it.rem; xcb_res_client_id_value_next(&it)) {
       const xcb_res_client_id_spec_t& id = ClientIdOf(it.data);
       if ((id.mask & XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID) && xcb_res_client_id_value_value_length(it.data) >= 1)
-        ownerPids_.emplace(ClientBase(id.client), *xcb_res_client_id_value_value(it.data));
+        pids.emplace(ClientBase(desktop_, id.client), *xcb_res_client_id_value_value(it.data));
     }
   }
   ownerRequests_.clear();
-}
-
-// Windows of one process are many: its session is asked once a walk.
-uint32_t FieldBatch::SessionOf(uint32_t pid) {
-  if (pid == 0) return 0;
-  auto [known, added] = sessions_.emplace(pid, 0);
-  if (added) {
-    pid_t session = getsid(static_cast<pid_t>(pid));
-    known->second = session > 0 ? static_cast<uint32_t>(session) : 0;
+  for (xcb_window_t window : windows_) {
+    KeptWindow& kept = desktop_.kept.windows[window];
+    if (kept.ownerAsked) continue;
+    kept.ownerAsked = true;
+    auto found = pids.find(ClientBase(desktop_, window));
+    kept.ownerPid = found == pids.end() ? 0 : found->second;
   }
-  return known->second;
 }
 
-std::vector<ClientWindow> FieldBatch::Entries(const std::vector<xcb_window_t>& windows) {
-  const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
-  std::vector<Found> found;
-  found.reserve(windows.size());
-  untitled_.clear();
+// The replies of the first batch. False when the window went away.
+bool FieldFetch::CollectFirst(Pending& pending, KeptWindow& kept) {
+  bool exists = true;
+  auto take = [&](unsigned& sequence, auto use) {
+    if (!sequence) return;
+    Reply reply;
+    host::Collect(desktop_, sequence, reply);
+    sequence = 0;
+    if (!reply.data) exists = false;  // an error: the window is gone
+    else if (exists) use(reply.As<xcb_get_property_reply_t>());
+  };
+  take(pending.pid, [&](xcb_get_property_reply_t* reply) {
+    if (!xcb_ewmh_get_wm_pid_from_reply(&kept.netPid, reply)) kept.netPid = 0;
+    kept.stale &= ~kPidField;
+  });
+  take(pending.netName, [&](xcb_get_property_reply_t* reply) {
+    kept.netName = NetNameText(desktop_, reply);
+    kept.stale &= ~kNetNameField;
+  });
+  take(pending.wmName, [&](xcb_get_property_reply_t* reply) {
+    kept.wmName = WmNameText(desktop_, reply);
+    kept.stale &= ~kWmNameField;
+  });
+  take(pending.state, [&](xcb_get_property_reply_t* reply) {
+    xcb_ewmh_get_atoms_reply_t states;
+    bool has = xcb_ewmh_get_wm_state_from_reply(&states, reply);
+    kept.skipTaskbar = has && HasState(states, desktop_.ewmh._NET_WM_STATE_SKIP_TASKBAR);
+    kept.skipPager = has && HasState(states, desktop_.ewmh._NET_WM_STATE_SKIP_PAGER);
+    kept.stale &= ~kStateField;
+  });
+  return exists;
+}
+
+void FieldFetch::Collect() {
+  std::vector<xcb_window_t> unowned;
+  for (xcb_window_t window : windows_) {
+    const KeptWindow& kept = desktop_.kept.windows[window];
+    bool mayLackPid = (kept.stale & kPidField) || kept.netPid == 0;
+    if (!kept.ownerAsked && mayLackPid) unowned.push_back(window);
+  }
+  RequestOwners(unowned);
+
   bool ownersNeeded = false;
-  for (xcb_window_t window : windows) {
-    auto request = pending_.find(window);
-    if (request == pending_.end()) continue;
-    Requests requests = request->second;
-    pending_.erase(request);
-    Reply pid, netName, state;
-    Collect(desktop_, requests.pid, pid);
-    Collect(desktop_, requests.netName, netName);
-    Collect(desktop_, requests.state, state);
-    std::string title(Text(netName.As<xcb_get_property_reply_t>()));
-    if (!title.empty() && requests.wmName) xcb_discard_reply(desktop_.connection, requests.wmName);
-    // Any of them failing means the window went away in between.
-    if (!pid.data || !netName.data || !state.data) {
-      if (title.empty() && requests.wmName) xcb_discard_reply(desktop_.connection, requests.wmName);
-      continue;
-    }
-    Found entry;
-    entry.window = window;
-    entry.pid = FirstCardinal(pid.As<xcb_get_property_reply_t>());
-    ownersNeeded |= entry.pid == 0;
-    auto* stateReply = state.As<xcb_get_property_reply_t>();
-    entry.skipTaskbar = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_TASKBAR);
-    entry.skipPager = HasAtom(stateReply, atoms._NET_WM_STATE_SKIP_PAGER);
-    if (title.empty()) {
-      untitled_.push_back(window);
-      entry.wmName = requests.wmName;
-    } else {
-      entry.title = std::move(title);
-    }
-    found.push_back(std::move(entry));
+  for (Pending& pending : pending_) {
+    KeptWindow& kept = desktop_.kept.windows[pending.window];
+    if (!CollectFirst(pending, kept)) kept.gone = true;
+    if (desktop_.silent) return;
+    if (kept.gone) continue;
+    ownersNeeded |= kept.netPid == 0 && !kept.ownerAsked;
+    // The second batch: WM_NAME of those that turned out to lack _NET_WM_NAME.
+    if (kept.netName.empty() && (kept.stale & kWmNameField)) pending.wmName = GetWmName(desktop_, pending.window);
   }
-
-  // The second batch: WM_NAME of the windows that lack _NET_WM_NAME and
-  // were not asked for it with the first.
-  for (Found& entry : found)
-    if (entry.title.empty() && !entry.wmName) entry.wmName = GetWmName(desktop_, entry.window);
   if (ownersNeeded) CollectOwners();
-
-  std::vector<ClientWindow> entries;
-  entries.reserve(found.size());
-  for (Found& entry : found) {
-    if (entry.wmName) {
-      Reply wmName;
-      Collect(desktop_, entry.wmName, wmName);
-      if (!wmName.data) continue;  // gone
-      entry.title = WmNameText(desktop_, wmName.As<xcb_get_property_reply_t>());
-    }
-    SWCNTRL control{};
-    control.hwnd = entry.window;
-    control.idProcess = entry.pid;
-    if (control.idProcess == 0) {
-      auto owner = ownerPids_.find(ClientBase(entry.window));
-      if (owner != ownerPids_.end()) control.idProcess = owner->second;
-    }
-    control.idSession = SessionOf(control.idProcess);
-    control.uchVisibility = entry.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
-    control.fbJump = entry.skipPager ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
-    std::string cp866 = Utf8ToCp866(entry.title);
-    std::size_t length = std::min(cp866.size(), sizeof control.szSwtitle - 1);
-    std::memcpy(control.szSwtitle, cp866.data(), length);
-    entries.push_back({entry.window, control});
+  if (desktop_.silent) return;
+  std::unordered_map<uint32_t, uint32_t> sessions;  // pid -> session
+  for (Pending& pending : pending_) {
+    KeptWindow& kept = desktop_.kept.windows[pending.window];
+    if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
+    if (desktop_.silent) return;
+    if (!kept.gone) kept.control = MakeEntry(pending.window, kept, sessions);
   }
-  return entries;
+  pending_.clear();
 }
 
 }  // namespace host
