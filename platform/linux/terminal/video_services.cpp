@@ -37,6 +37,7 @@ struct Screen {
   bool checked = false;       // the last call looked for foreign output
   bool asked = false;         // the last call only asked (the cursor, the mode)
   bool afterQuestion = false; // so did the one before this call
+  bool ignoresResize = false; // let a size request pass unanswered
   uint8_t fbType = 1, color = 4;
   uint16_t hres = 720, vres = 400;
 
@@ -204,12 +205,16 @@ uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
   End(s, true);
   // A terminal that carries out the request may drop what comes before it
   // has taken the new size: wait for it, with a bound for those that ignore
-  // the request, and start from a blank screen once it has.
-  if (resize && s.terminal.Caps().cursorAddress &&
-      host::AwaitSize(s.terminal, mode->col, mode->row)) {
-    s.renderer.SetTerminalSize(mode->col, mode->row);
-    s.renderer.ClearTerminal();
-    End(s, true);
+  // the request, and start from a blank screen once it has. One that let
+  // the bound pass is not waited for again.
+  if (resize && s.terminal.Caps().cursorAddress && !s.ignoresResize) {
+    if (host::AwaitSize(s.terminal, mode->col, mode->row)) {
+      s.renderer.SetTerminalSize(mode->col, mode->row);
+      s.renderer.ClearTerminal();
+      End(s, true);
+    } else {
+      s.ignoresResize = true;
+    }
   }
   return host::kOk;
 }
