@@ -15,6 +15,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -97,6 +98,110 @@ class SilentListener:
         os.unlink(self.lock)
 
 
+class StallingProxy:
+    """A display of its own (number N) that relays to `display`'s unix
+    socket. Once armed, it sends the header and the first bytes of the next
+    reply that has a body, then holds the rest back for `hold` seconds: what
+    a server stopped halfway through writing a reply looks like."""
+
+    def __init__(self, display, hold):
+        self.upstream = "/tmp/.X11-unix/X" + display.lstrip(":")
+        self.hold = hold
+        self.armed = threading.Event()
+        self.stalled = threading.Event()
+
+    def __enter__(self):
+        for number in range(900, 1400):
+            lock = "/tmp/.X%d-lock" % number
+            try:
+                fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+            except FileExistsError:
+                continue
+            os.write(fd, b"%10d\n" % os.getpid())
+            os.close(fd)
+            path = "/tmp/.X11-unix/X%d" % number
+            listener = socket.socket(socket.AF_UNIX)
+            try:
+                listener.bind(path)
+            except OSError:
+                os.unlink(lock)
+                continue
+            listener.listen(16)
+            self.number, self.lock, self.path, self.listener = number, lock, path, listener
+            threading.Thread(target=self._accept, daemon=True).start()
+            return self
+        raise RuntimeError("no free display number")
+
+    def __exit__(self, *_):
+        self.listener.close()
+        os.unlink(self.path)
+        os.unlink(self.lock)
+
+    def _accept(self):
+        try:
+            while True:
+                client = self.listener.accept()[0]
+                server = socket.socket(socket.AF_UNIX)
+                server.connect(self.upstream)
+                threading.Thread(target=self._up, args=(client, server), daemon=True).start()
+                threading.Thread(target=self._down, args=(server, client), daemon=True).start()
+        except OSError:
+            pass
+
+    @staticmethod
+    def _up(client, server):
+        try:
+            while True:
+                data = client.recv(65536)
+                if not data:
+                    break
+                server.sendall(data)
+        except OSError:
+            pass
+        server.close()
+
+    def _down(self, server, client):
+        """Relays the server's bytes, keeping count of its messages: the
+        setup answer (8 bytes, then 4 x its length), then 32-byte units, a
+        reply (type 1) or a generic event (35) 4 x its length longer."""
+        pending = b""
+        setup_done = False
+        try:
+            while True:
+                data = server.recv(65536)
+                if not data:
+                    break
+                pending += data
+                out = b""
+                while True:
+                    if not setup_done:
+                        if len(pending) < 8:
+                            break
+                        size = 8 + 4 * int.from_bytes(pending[6:8], "little")
+                    else:
+                        if len(pending) < 32:
+                            break
+                        size = 32
+                        if pending[0] in (1, 35):
+                            size += 4 * int.from_bytes(pending[4:8], "little")
+                    if len(pending) < size:
+                        break
+                    message, pending = pending[:size], pending[size:]
+                    if setup_done and self.armed.is_set() and message[0] == 1 and size > 40:
+                        self.armed.clear()
+                        client.sendall(out + message[:40])
+                        out = b""
+                        self.stalled.set()
+                        time.sleep(self.hold)
+                        message = message[40:]
+                    setup_done = True
+                    out += message
+                client.sendall(out)
+        except OSError:
+            pass
+        client.close()
+
+
 class UnhealthyDesktop(unittest.TestCase):
     def setUp(self):
         self.rexx = Rexx(LIBRARY_DIR)
@@ -134,10 +239,7 @@ class UnhealthyDesktop(unittest.TestCase):
             ready, resumed, log = (os.path.join(folder, name) for name in ("ready", "resumed", "log"))
             # Calls until told the server is back and the list is whole
             # again; writes each change of the answer, and the slowest call.
-            # A pause between calls makes the stop land between two of them:
-            # a server stopped halfway through writing a reply leaves libxcb
-            # waiting inside its read for the rest, where no bound of ours
-            # reaches (see the README).
+            # (A stop halfway through a reply is the next test's.)
             body = """
                 slowest = 0; last = ''; calls = 0
                 do forever
@@ -167,6 +269,39 @@ class UnhealthyDesktop(unittest.TestCase):
             self.assertEqual(program.returncode, 0, err)
             self.assertLess(float(out.split()[0]), CALL_BOUND)
             self.assertEqual(read(log).split(), [str(count), "0", str(count)])
+
+    def test_a_server_stopped_halfway_through_a_reply(self):
+        with Desktop() as desktop, StallingProxy(desktop.display, hold=10) as proxy:
+            _, (window,) = desktop.client("Halfway")
+            folder = self.rexx.folder
+            ready, released = (os.path.join(folder, name) for name in ("ready", "released"))
+            # Each title change makes the next call read the title again: a
+            # reply with a body. Calls until the proxy has let go again.
+            body = """
+                slowest = 0; calls = 0
+                do until stream('%(released)s', 'c', 'query exists') <> ''
+                  calls = calls + 1
+                  call tlSetItemTitle %(window)d, 'Halfway' calls
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E'))
+                  if calls = 20 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                end
+                say slowest
+            """ % dict(ready=ready, released=released, window=window)
+            env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
+            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                proxy.armed.set()
+                self.assertTrue(proxy.stalled.wait(timeout=20), "no reply with a body came")
+                time.sleep(proxy.hold + 0.5)
+                open(released, "w").close()
+                out, err = program.communicate(timeout=40)
+            finally:
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            self.assertLess(float(out.split()[0]), CALL_BOUND)
 
     def test_a_refused_authorisation_is_reported_once(self):
         folder = tempfile.mkdtemp(prefix="tl-auth-")

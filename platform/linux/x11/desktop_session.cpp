@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "platform/linux/x11/call_watchdog.h"
 #include "platform/linux/x11/client_list.h"
 
 namespace host {
@@ -115,6 +116,7 @@ DesktopSession* CurrentDesktop() {
   }
   if (!session) Reopen();
   if (!session || session->silent) return nullptr;
+  WatchCall(session->connection);
   while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) {
     NoteEvent(*session, event);
     std::free(event);

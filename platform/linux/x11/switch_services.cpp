@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/linux/x11/call_watchdog.h"
 #include "platform/linux/x11/client_list.h"
 #include "platform/linux/x11/manager_wait.h"
 #include "platform/linux/x11/process_tree.h"
@@ -118,6 +119,7 @@ double YoungestAge(const std::vector<pid_t>& processes) {
 }  // namespace
 
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
+  const host::DesktopCall call;
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!block) {
     if (!desktop || !host::RefreshClients(*desktop)) return 0;
@@ -142,6 +144,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
 }
 
 HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+  const host::DesktopCall call;
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!desktop) return 0;
   if (hwnd != 0) return InList(*desktop, hwnd) ? hwnd : 0;
@@ -167,6 +170,7 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
+  const host::DesktopCall call;
   if (!control) return kFailed;
   *control = SWCNTRL{};
   host::DesktopSession* desktop = host::CurrentDesktop();
@@ -174,6 +178,7 @@ uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
 }
 
 uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
+  const host::DesktopCall call;
   host::DesktopSession* session = host::CurrentDesktop();
   SWCNTRL current;
   if (!control || !session || !QueryEntry(*session, handle, current)) return kFailed;
@@ -199,6 +204,7 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
 }
 
 uint32_t WinSwitchToProgram(HSWITCH handle) {
+  const host::DesktopCall call;
   host::DesktopSession* session = host::CurrentDesktop();
   if (!session) return kFailed;
   host::DesktopSession& desktop = *session;
