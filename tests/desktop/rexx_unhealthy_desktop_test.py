@@ -53,36 +53,46 @@ def read(path):
         return f.read()
 
 
+def claim_display(numbers, tcp=False):
+    """A display number of `numbers` that nobody holds, claimed as Xvfb
+    claims one: its lock file (Xvfb passes over a number whose lock names a
+    live process) and its unix socket, bound; with tcp, port 6000 + N on
+    loopback too. Answers (number, lock, path, [sockets])."""
+    for number in numbers:
+        lock = "/tmp/.X%d-lock" % number
+        path = "/tmp/.X11-unix/X%d" % number
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        try:
+            unix = socket.socket(socket.AF_UNIX)
+            unix.bind(path)
+            sockets = [unix]
+            if tcp:
+                port = socket.socket()
+                port.bind(("127.0.0.1", 6000 + number))
+                sockets.append(port)
+        except OSError:
+            os.unlink(lock)
+            continue
+        return number, lock, path, sockets
+    raise RuntimeError("no free display number")
+
+
 class SilentListener:
     """Takes connections on display number N (its unix socket and TCP port
     6000 + N on loopback) and never says a word."""
 
     def __enter__(self):
-        for number in range(400, 900):
-            lock = "/tmp/.X%d-lock" % number
-            path = "/tmp/.X11-unix/X%d" % number
-            try:
-                # Xvfb passes over a number whose lock names a live process.
-                fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
-            except FileExistsError:
-                continue
-            os.write(fd, b"%10d\n" % os.getpid())
-            os.close(fd)
-            try:
-                unix = socket.socket(socket.AF_UNIX)
-                unix.bind(path)
-                tcp = socket.socket()
-                tcp.bind(("127.0.0.1", 6000 + number))
-            except OSError:
-                os.unlink(lock)
-                continue
-            self.number, self.lock, self.path, self.sockets = number, lock, path, [unix, tcp]
-            self.taken = []
-            for listener in self.sockets:
-                listener.listen(64)
-                threading.Thread(target=self._take, args=(listener,), daemon=True).start()
-            return self
-        raise RuntimeError("no free display number")
+        self.number, self.lock, self.path, self.sockets = claim_display(range(400, 900), tcp=True)
+        self.taken = []
+        for listener in self.sockets:
+            listener.listen(64)
+            threading.Thread(target=self._take, args=(listener,), daemon=True).start()
+        return self
 
     def _take(self, listener):
         try:
@@ -111,26 +121,10 @@ class StallingProxy:
         self.stalled = threading.Event()
 
     def __enter__(self):
-        for number in range(900, 1400):
-            lock = "/tmp/.X%d-lock" % number
-            try:
-                fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
-            except FileExistsError:
-                continue
-            os.write(fd, b"%10d\n" % os.getpid())
-            os.close(fd)
-            path = "/tmp/.X11-unix/X%d" % number
-            listener = socket.socket(socket.AF_UNIX)
-            try:
-                listener.bind(path)
-            except OSError:
-                os.unlink(lock)
-                continue
-            listener.listen(16)
-            self.number, self.lock, self.path, self.listener = number, lock, path, listener
-            threading.Thread(target=self._accept, daemon=True).start()
-            return self
-        raise RuntimeError("no free display number")
+        self.number, self.lock, self.path, (self.listener,) = claim_display(range(900, 1400))
+        self.listener.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+        return self
 
     def __exit__(self, *_):
         self.listener.close()
