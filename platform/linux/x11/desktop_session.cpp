@@ -105,7 +105,6 @@ void Reopen() {
 }  // namespace
 
 DesktopSession* CurrentDesktop() {
-  StartCall();
   if (session && session->owner != getpid()) session = nullptr;  // a forked child: the parent's
   if (session && (session->silent || xcb_connection_has_error(session->connection))) {
     // A broken connection (a server restarted) is opened again at once; a

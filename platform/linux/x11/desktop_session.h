@@ -28,9 +28,9 @@ struct DesktopSession {
   pid_t owner = 0;
 };
 
-// The session, or nullptr without a usable EWMH desktop. Starts the time
-// the call may take (StartCall). Also takes in the events that arrived
-// since the last call (NoteEvent).
+// The session, or nullptr without a usable EWMH desktop, for the desktop
+// call under way (DesktopCall), whose watchdog it arms. Also takes in the
+// events that arrived since the last call (NoteEvent).
 DesktopSession* CurrentDesktop();
 
 // The answer to one sent request, owned. A silent server marks the session
