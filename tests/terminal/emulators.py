@@ -285,8 +285,11 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     script = os.path.join(folder, "outer.sh")
     with open(script, "w") as f:
         if inside == "screen":
+            # Debian's /etc/screenrc gives xterm a status line in its title,
+            # which screen blanks at start; xterm 398 (Debian 13) then shows
+            # its own name. Without it the title is only the program's doing.
             with open(os.path.join(folder, "screenrc"), "w") as rc:
-                rc.write("startup_message off\nvbell off\nautodetach off\n")
+                rc.write("startup_message off\nvbell off\nautodetach off\ntermcapinfo xterm* hs@\n")
             f.write("exec screen -S %s -c %s/screenrc sh %s\n" % (session, folder, inner))
         elif inside == "tmux":
             with open(os.path.join(folder, "tmux.conf"), "w") as rc:
