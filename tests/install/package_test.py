@@ -210,7 +210,13 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(name, shown[shown.index("EXAMPLES"):])
 
     def test_cmake_install_then_uninstall(self):
+        # As under /usr/local on Debian: share/man is there, without man7,
+        # and lib holds another library.
         prefix = os.path.join(self.work, "prefix")
+        os.makedirs(os.path.join(prefix, "share", "man"))
+        os.makedirs(os.path.join(prefix, "lib"))
+        other = os.path.join(prefix, "lib", "libother.so")
+        open(other, "w").close()
         run("cmake", "--install", BUILD, "--prefix", prefix)
         manual = run("man", "tlfunc", env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man"),
                                                MANPAGER="cat", MANWIDTH="200"))
@@ -219,8 +225,10 @@ class DebianPackage(unittest.TestCase):
         for name in ("README.md", "copyright", "changelog.gz"):
             self.assertIn(os.path.join(prefix, "share", "doc", "tlfunc", name), installed)
         run("cmake", "--build", BUILD, "--target", "uninstall")
-        self.assertEqual([os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs], [])
-        self.assertFalse(os.path.exists(os.path.join(prefix, "share", "doc", "tlfunc")))
+        # Every file, and every folder the install made, goes; what was
+        # there before stays.
+        left = sorted(os.path.relpath(os.path.join(d, n), prefix) for d, ds, fs in os.walk(prefix) for n in ds + fs)
+        self.assertEqual(left, ["lib", os.path.join("lib", "libother.so"), "share", os.path.join("share", "man")])
 
 
 def lintian():
