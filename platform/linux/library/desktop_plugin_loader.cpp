@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/x11/plugin_interface.h"
+#include "platform/linux/desktop_plugin.h"
 
 namespace host {
 
