@@ -24,7 +24,7 @@ done
 # no installation candidate for. Without lists (before a first apt-get
 # update) nothing is known, and nothing is taken out.
 drop_unavailable() {
-  [ ${#missing[@]} -gt 0 ] && compgen -G '/var/lib/apt/lists/*_Packages' >/dev/null || return 0
+  [ ${#missing[@]} -gt 0 ] && compgen -G '/var/lib/apt/lists/*_Packages*' >/dev/null || return 0
   local available unavailable=() p
   available=" $(apt-cache policy "${missing[@]}" 2>/dev/null |
     awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) }
