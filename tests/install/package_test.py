@@ -255,9 +255,19 @@ def archive_mirror():
     return release and apt_mirror(release)
 
 
+# Debian's releases by their numbers: a package is built for the release it
+# is built on and the later ones (libc6 >= the builder's).
+RELEASES = {"bookworm": 12, "trixie": 13}
+
+
 def fresh_debian(release):
     """Installs, uses and removes the package on a fresh Debian RELEASE."""
     mirror = apt_mirror(release) or archive_mirror()
+    built_on = RELEASES.get(codename(), 0)
+    if RELEASES.get(release, 99) < built_on:
+        print("skipped: a package built on Debian %d (%s) is not for the older Debian %d"
+              % (built_on, run("dpkg-deb", "-f", the_deb(), "Depends").strip(), RELEASES[release]))
+        return SKIPPED
     if os.geteuid() != 0:
         print("skipped: making a fresh Debian with debootstrap needs root")
         return SKIPPED
