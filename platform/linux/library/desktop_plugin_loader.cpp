@@ -17,11 +17,15 @@ namespace {
 constexpr char kPluginName[] = "libtlfunc-x11.so";
 constexpr uint32_t kNoEntry = 1;
 
+// Beside the library's real file: the interpreter may have opened it
+// through a link of another name in another folder (libTLFUNC.so).
 std::string PluginBesideThisLibrary() {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&PluginBesideThisLibrary), &info) == 0 || info.dli_fname == nullptr)
     return kPluginName;
-  std::string path = info.dli_fname;
+  char* real = realpath(info.dli_fname, nullptr);
+  std::string path = real ? real : info.dli_fname;
+  std::free(real);
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? kPluginName : path.substr(0, slash + 1) + kPluginName;
 }
