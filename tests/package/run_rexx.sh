@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Runs a REXX test program with the built library: the common prelude, the
-# program, then the checking routines, as one program. Usage:
+# program, then the checking routines, as one program, under the interpreter
+# that TLFUNC_TEST_REXX names (tests/support/rexx). Usage:
 #   run_rexx.sh LIBDIR PROGRAM.rex
 # The program runs in a session of its own, so it has no controlling terminal
 # (console output goes to the invisible screen, not the developer's terminal),
 # and without DISPLAY (the switch list is empty). REXX_TIMEOUT (seconds,
-# default 60) bounds the run; Regina turns SIGTERM into a halt that waits for
-# the current call, so a second later it is killed.
+# default 60) bounds the run; the interpreter turns SIGTERM into a halt that
+# waits for the current call, so a second later it is killed.
 set -uo pipefail
 libdir=$1 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
@@ -17,7 +18,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 limit=${REXX_TIMEOUT:-60}
 setsid -w env -u DISPLAY LD_LIBRARY_PATH="$libdir" \
-  timeout -k 1 "$limit" regina "./$(basename "$program")" </dev/null
+  timeout -k 1 "$limit" "$here/../support/rexx" "./$(basename "$program")" </dev/null
 status=$?
 [ $status -eq 124 ] || [ $status -eq 137 ] && echo "still running after $limit s: stopped"
 exit $status
