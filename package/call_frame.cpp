@@ -36,8 +36,13 @@ bool CountAllowed(CountRule rule, ULONG argc) {
   return false;
 }
 
+std::mutex& SubsystemLock(Subsystem subsystem) {
+  static std::mutex switchList, console;
+  return subsystem == Subsystem::Console ? console : switchList;
+}
+
 const FunctionEntry FunctionTable[kFunctionCount] = {
-#define TL_TABLE_ROW(position, name, entry, rule) {#name, CountRule::rule, &name},
+#define TL_TABLE_ROW(position, name, entry, rule, subsystem) {#name, CountRule::rule, Subsystem::subsystem, &name},
     TL_FUNCTIONS(TL_TABLE_ROW)
 #undef TL_TABLE_ROW
 };
@@ -46,6 +51,8 @@ ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING r
   const FunctionEntry& function = FunctionTable[position - 1];
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};
+  std::unique_lock<std::mutex> turn;
+  if (function.subsystem != Subsystem::None) turn = std::unique_lock(SubsystemLock(function.subsystem));
   function.work(call);
   if (!call.result.stored && result != nullptr) result->strlength = 0;
   return kValidCall;
