@@ -13,8 +13,15 @@ libdir=$1 program=$2
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-{ cat "$here/../support/prelude.rex"; echo 'passes = 0; failures = 0'
-  cat "$program" "$here/checks.rex"; } > "$work/$(basename "$program")"
+# TLFUNC_TEST_LOAD=requires (ooRexx): the package comes by its directive
+# ::requires 'tlfunc' LIBRARY instead of the prelude's RxFuncAdd.
+if [ "${TLFUNC_TEST_LOAD:-}" = requires ]; then
+  { echo 'options NOEXT_COMMANDS_AS_FUNCS; passes = 0; failures = 0'
+    cat "$program" "$here/checks.rex"; echo "::requires 'tlfunc' LIBRARY"; } > "$work/$(basename "$program")"
+else
+  { cat "$here/../support/prelude.rex"; echo 'passes = 0; failures = 0'
+    cat "$program" "$here/checks.rex"; } > "$work/$(basename "$program")"
+fi
 cd "$work"
 limit=${REXX_TIMEOUT:-60}
 setsid -w env -u DISPLAY LD_LIBRARY_PATH="$libdir" \
