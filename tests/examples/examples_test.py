@@ -89,7 +89,7 @@ class Examples(unittest.TestCase):
 
     def test_readme_gives_each_function_its_argument_rule(self):
         with open(os.path.join(TOP, "package", "function_list.h")) as f:
-            rules = re.findall(r"X\(\d+, (\w+), \w+, (\w+)\)", f.read())
+            rules = re.findall(r"X\(\d+, (\w+), \w+, (\w+), \w+\)", f.read())
         with open(os.path.join(TOP, "README.md")) as f:
             rows = [line for line in f.read().split("### Arguments")[1].split("###")[0].splitlines()
                     if line.startswith("| ") and not line.startswith("| Arguments")]
