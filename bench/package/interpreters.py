@@ -32,6 +32,7 @@ CASES = [
     ("ooRexx, ::requires: tlGetVersion()", "oorexx", "tlGetVersion()", "requires"),
     ("ooRexx, ::requires: PeerClassic() (does nothing, classic style)", "oorexx", "PeerClassic()", "requires"),
     ("ooRexx, ::requires: PeerNothing() (does nothing, typed style)", "oorexx", "PeerNothing()", "requires"),
+    ("ooRexx, ::requires: PeerArgList() (typed, its arguments as a list)", "oorexx", "PeerArgList()", "requires"),
     ("ooRexx, RxFuncAdd: tlGetVersion()", "oorexx", "tlGetVersion()", "rxfuncadd"),
     ("ooRexx, RxFuncAdd: PeerNothing() (does nothing)", "oorexx", "PeerNothing()", "rxfuncadd"),
     ("ooRexx: length('x') (built-in)", "oorexx", "length('x')", "none"),

@@ -6,6 +6,10 @@
 
 RexxRoutine0(int, PeerNothing) { return 1; }
 
+RexxRoutine1(RexxObjectPtr, PeerArgList, ARGLIST, arguments) {
+  return context->String("1", context->ArraySize(arguments) + 1);
+}
+
 extern "C" size_t RexxEntry PeerClassic(const char*, size_t, CONSTRXSTRING*, const char*, RXSTRING* result) {
   result->strptr[0] = '1';
   result->strlength = 1;
@@ -14,7 +18,7 @@ extern "C" size_t RexxEntry PeerClassic(const char*, size_t, CONSTRXSTRING*, con
 
 namespace {
 
-RexxRoutineEntry routines[] = {REXX_TYPED_ROUTINE(PeerNothing, PeerNothing),
+RexxRoutineEntry routines[] = {REXX_TYPED_ROUTINE(PeerNothing, PeerNothing), REXX_TYPED_ROUTINE(PeerArgList, PeerArgList),
                                REXX_CLASSIC_ROUTINE(PeerClassic, PeerClassic), REXX_LAST_ROUTINE()};
 RexxPackageEntry package = {
     STANDARD_PACKAGE_HEADER REXX_INTERPRETER_4_0_0, "TLPEER", "1", nullptr, nullptr, routines, nullptr};
