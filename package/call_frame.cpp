@@ -47,13 +47,23 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
 #undef TL_TABLE_ROW
 };
 
+namespace {
+
+// Kept out of the call frame, so that a call that takes no lock pays
+// nothing for one.
+__attribute__((noinline)) void WorkInTurn(const FunctionEntry& function, Call& call) {
+  const std::lock_guard turn(SubsystemLock(function.subsystem));
+  function.work(call);
+}
+
+}  // namespace
+
 ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result) {
   const FunctionEntry& function = FunctionTable[position - 1];
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};
-  std::unique_lock<std::mutex> turn;
-  if (function.subsystem != Subsystem::None) turn = std::unique_lock(SubsystemLock(function.subsystem));
-  function.work(call);
+  if (function.subsystem == Subsystem::None) function.work(call);
+  else WorkInTurn(function, call);
   if (!call.result.stored && result != nullptr) result->strlength = 0;
   return kValidCall;
 }

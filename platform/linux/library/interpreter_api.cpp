@@ -14,16 +14,6 @@ namespace host {
 
 namespace {
 
-// Return codes are read as 32 bits: Regina answers an unsigned long and
-// ooRexx an int, whose upper half of the register is left undefined.
-struct InterpreterApi {
-  void* (*allocateMemory)(std::size_t);
-  int32_t (*freeMemory)(void*);
-  int32_t (*registerFunctionDll)(const char*, const char*, const char*);
-  int32_t (*deregisterFunction)(const char*);
-  int32_t (*queryFunction)(const char*);
-};
-
 // The interpreter's libraries, for a host that opened them with RTLD_LOCAL
 // before opening us: already loaded, never loaded here.
 constexpr const char* kInterpreterLibraries[] = {"libregina.so.3", "librexxapi.so.4", "librexxapi.so"};
@@ -40,20 +30,13 @@ void* Find(const char* name) {
   return nullptr;
 }
 
+// Each entry point is looked up at its first use, so a program pays only
+// for those it reaches. Return codes are read as 32 bits: Regina answers an
+// unsigned long and ooRexx an int, whose upper half of the register is left
+// undefined.
 template <typename Entry>
 Entry Take(const char* name) {
   return reinterpret_cast<Entry>(Find(name));
-}
-
-const InterpreterApi& Api() {
-  static const InterpreterApi api{
-      Take<decltype(InterpreterApi::allocateMemory)>("RexxAllocateMemory"),
-      Take<decltype(InterpreterApi::freeMemory)>("RexxFreeMemory"),
-      Take<decltype(InterpreterApi::registerFunctionDll)>("RexxRegisterFunctionDll"),
-      Take<decltype(InterpreterApi::deregisterFunction)>("RexxDeregisterFunction"),
-      Take<decltype(InterpreterApi::queryFunction)>("RexxQueryFunction"),
-  };
-  return api;
 }
 
 }  // namespace
@@ -63,26 +46,26 @@ const InterpreterApi& Api() {
 // Without an interpreter (a program that opened the library by itself)
 // there is no memory to hand back and nothing to register with.
 PVOID APIENTRY RexxAllocateMemory(ULONG size) {
-  const auto entry = host::Api().allocateMemory;
+  static const auto entry = host::Take<void* (*)(std::size_t)>("RexxAllocateMemory");
   return entry ? entry(size) : nullptr;
 }
 
 APIRET APIENTRY RexxFreeMemory(PVOID block) {
-  const auto entry = host::Api().freeMemory;
+  static const auto entry = host::Take<int32_t (*)(void*)>("RexxFreeMemory");
   return entry ? static_cast<uint32_t>(entry(block)) : 0;
 }
 
 APIRET APIENTRY RexxRegisterFunctionDll(PCSZ name, PCSZ module, PCSZ entryName) {
-  const auto entry = host::Api().registerFunctionDll;
+  static const auto entry = host::Take<int32_t (*)(const char*, const char*, const char*)>("RexxRegisterFunctionDll");
   return entry ? static_cast<uint32_t>(entry(name, module, entryName)) : RXFUNC_NOTINIT;
 }
 
 APIRET APIENTRY RexxDeregisterFunction(PCSZ name) {
-  const auto entry = host::Api().deregisterFunction;
+  static const auto entry = host::Take<int32_t (*)(const char*)>("RexxDeregisterFunction");
   return entry ? static_cast<uint32_t>(entry(name)) : RXFUNC_NOTINIT;
 }
 
 APIRET APIENTRY RexxQueryFunction(PCSZ name) {
-  const auto entry = host::Api().queryFunction;
+  static const auto entry = host::Take<int32_t (*)(const char*)>("RexxQueryFunction");
   return entry ? static_cast<uint32_t>(entry(name)) : RXFUNC_NOTINIT;
 }
