@@ -3,7 +3,10 @@ during an external call, so they overlap): 8 threads of mixed switch list
 calls on a private desktop (Xvfb + openbox) with windows, and 4 threads
 writing to the console in a tmux pane. Every answer must be the one a lone
 thread gets, no run may crash, no write may tear another, and the terminal
-must show what the library's screen model holds. With TLFUNC_TSAN_RUNTIME
+must show what the library's screen model holds. Each case runs with the
+package loaded by RxFuncAdd and, where the library is also an ooRexx native
+package, by ::requires (whose calls are far cheaper, so overlap more). With
+TLFUNC_TSAN_RUNTIME
 (a library built with TLFUNC_TSAN), ThreadSanitizer must report nothing.
 Usage:
     threads_test.py LIBDIR [RUNS]      (RUNS default 3; TLFUNC_TEST_REXX=oorexx)
@@ -87,6 +90,24 @@ exit 0
 """
 
 SGR = re.compile(r"\x1b\[[0-9;]*m")
+REQUIRES = "::requires 'tlfunc' LIBRARY\n"
+
+
+def ways():
+    """The ways of loading the package this build has: (name, program head, program tail)."""
+    exports = subprocess.run(["nm", "-D", "--defined-only", os.path.join(LIBDIR, "libtlfunc.so")],
+                             capture_output=True, text=True).stdout
+    found = [("RxFuncAdd", PRELUDE, "")]
+    if " RexxGetPackage" in exports:
+        found.append(("::requires", "", REQUIRES))
+    return found
+
+
+def write(work, name, way, body):
+    path = os.path.join(work, name + ".rex")
+    with open(path, "w") as f:
+        f.write(way[1] + body + way[2])
+    return path
 
 
 def sanitizer_env(work):
@@ -108,20 +129,18 @@ def sanitizer_reports(work):
     return failures
 
 
-def run_switch_list(rexx, desktop, work):
+def run_switch_list(rexx, desktop, work, way):
     env = dict(rexx.env(desktop.env), **sanitizer_env(work))
-    done = subprocess.run(REXX + [rexx.write(SWITCH_LIST)], env=env, capture_output=True,
+    done = subprocess.run(REXX + [write(work, "switchlist", way, SWITCH_LIST)], env=env, capture_output=True,
                           timeout=120, stdin=subprocess.DEVNULL)
     said = done.stdout.decode(errors="replace").strip()
     if done.returncode != 0 or said != "size %d wrong 0" % len(TITLES):
-        return ["switch list: status %d, said %r, stderr %r" % (done.returncode, said, done.stderr[-400:])]
+        return ["switch list, %s: status %d, said %r, stderr %r" % (way[0], done.returncode, said, done.stderr[-400:])]
     return []
 
 
-def run_console(tmux, work, n):
-    path = os.path.join(work, "console%d.rex" % n)
-    with open(path, "w") as f:
-        f.write(PRELUDE + CONSOLE)
+def run_console(tmux, work, way):
+    path = write(work, "console", way, CONSOLE)
     sanitizer = "".join("%s=%s " % pair for pair in sanitizer_env(work).items())
     pane = tmux.run("%sLC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s %s %s" % (sanitizer, LIBDIR, REXX_SHELL, path),
                     cols=80, rows=25, timeout=60)
@@ -130,16 +149,16 @@ def run_console(tmux, work, n):
     for r, row in enumerate(rows[:22]):
         for half in (row[:40], row[40:]):
             if half.strip() and not re.fullmatch(r"([A-D])\1{39}", half):
-                failures.append("console: a torn write on row %d: %r" % (r + 1, row))
+                failures.append("console, %s: " % way[0] + "a torn write on row %d: %r" % (r + 1, row))
     if rows[22][4:7] != "END":
-        failures.append("console: END is not at column 5 of row 23: %r" % rows[22])
+        failures.append("console, %s: " % way[0] + "END is not at column 5 of row 23: %r" % rows[22])
     said = {}
     for name in ("done", "cursor"):
         if os.path.exists(os.path.join(pane.folder, name)):
             with open(os.path.join(pane.folder, name)) as f:
                 said[name] = f.read().strip()
     if said != {"done": "0", "cursor": "8 23"} or pane.cursor != (22, 7):
-        failures.append("console: the run ended with %r, the cursor at %r" % (said, pane.cursor))
+        failures.append("console, %s: " % way[0] + "the run ended with %r, the cursor at %r" % (said, pane.cursor))
     return failures
 
 
@@ -154,11 +173,12 @@ def main():
         with Desktop() as desktop:
             desktop.client(*TITLES)
             rexx = Rexx(LIBDIR)
-            for n in range(RUNS):
-                failures += run_switch_list(rexx, desktop, work)
-                failures += run_console(tmux, work, n)
-                failures += sanitizer_reports(work)
-        print("%d runs of each" % RUNS)
+            for _ in range(RUNS):
+                for way in ways():
+                    failures += run_switch_list(rexx, desktop, work, way)
+                    failures += run_console(tmux, work, way)
+                    failures += sanitizer_reports(work)
+        print("%d runs of each case, loaded by %s" % (RUNS, " and ".join(way[0] for way in ways())))
     finally:
         tmux.close()
         shutil.rmtree(work, ignore_errors=True)
