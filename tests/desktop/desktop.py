@@ -21,7 +21,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from rig import PRELUDE  # noqa: E402
+from rig import PRELUDE, REXX, REXX_SHELL  # noqa: E402
 
 
 def wait_until(predicate, timeout=10.0, step=0.02):
@@ -274,7 +274,7 @@ class Rexx:
         path = self.write(body)
         run_env = self.env(env)
         run_env.update(extra_env or {})
-        done = subprocess.run(["regina", path], env=run_env, capture_output=True, timeout=timeout,
+        done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
                               stdin=subprocess.DEVNULL)
         return done.returncode, done.stdout, done.stderr
 

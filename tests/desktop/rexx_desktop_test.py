@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -120,7 +120,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         called once; answers it and what `start` answered."""
         out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
         program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
-        command = "regina %s; sleep 30" % program  # the window stays until the test reads
+        command = "%s %s; sleep 30" % (REXX_SHELL, program)  # the window stays until the test reads
         started = start(command, self.rexx.env(self.desktop.env))
         self.assertTrue(wait_until(lambda: os.path.exists(out) and read(out)))
         return int(read(out)), started
@@ -160,7 +160,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
                 "say h; say n - tlGetListSize(); say '[' || tlGetItemTitle(h) || ']'\n"
                 "say tlSearchListByTitle('Doomed'); say tlGetItemIdProcess(h)\n"
                 "call tlSwitchToProgram h; call tlSetItemTitle h, 'x'; say 'alive'" % (ready, ready, go))
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+        program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             self.assertTrue(wait_until(lambda: os.path.exists(ready)))
@@ -182,7 +182,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
             body += ("%s\ncall lineout '%s', 'x'; call lineout '%s'\n"
                      "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n" % (step, ready, ready, go))
         body += steps[-1]
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+        program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             for action, (ready, go) in zip(actions, files):
@@ -285,7 +285,7 @@ class FrozenServer(unittest.TestCase):
             body = ("say tlGetListSize() > 0; call lineout '%s', 'x'; call lineout '%s'\n"
                     "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n"
                     "say tlGetListSize(); say tlSearchListByTitle('Frozen'); say tlGetListSize()" % (ready, ready, go))
-            program = subprocess.Popen(["regina", rexx.write(body)], env=rexx.env(desktop.env),
+            program = subprocess.Popen(REXX + [rexx.write(body)], env=rexx.env(desktop.env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready)))
@@ -310,7 +310,7 @@ class FatalErrorStop(unittest.TestCase):
         env["LD_PRELOAD"] = os.environ["FAIL_ALLOC_SHIM"]
         env["FAIL_ALLOC_SIZE"] = str(windows * 100 + 4)  # the snapshot of that many entries
         program = rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
-        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        return subprocess.Popen(REXX + [program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, **popen)
 
     def test_without_a_desktop_the_report_goes_to_stderr(self):

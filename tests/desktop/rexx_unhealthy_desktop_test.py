@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+from desktop import REXX, Desktop, Rexx, wait_until  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -245,7 +245,7 @@ class UnhealthyDesktop(unittest.TestCase):
                 end
                 say slowest
             """ % dict(log=log, ready=ready, resumed=resumed, count=count)
-            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(desktop.env),
+            program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(desktop.env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
@@ -282,7 +282,7 @@ class UnhealthyDesktop(unittest.TestCase):
                 say slowest
             """ % dict(ready=ready, released=released, window=window)
             env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
-            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+            program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
@@ -330,6 +330,7 @@ class WithoutThePlugin(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="tl-plugin-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy(os.path.join(LIBRARY_DIR, "libtlfunc.so"), folder)
+        os.symlink("libtlfunc.so", os.path.join(folder, "libTLFUNC.so"))  # ooRexx's name
         if plugin:
             shutil.copy(plugin, os.path.join(folder, "libtlfunc-x11.so"))
         return folder
