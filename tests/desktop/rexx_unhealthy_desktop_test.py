@@ -312,6 +312,46 @@ class UnhealthyDesktop(unittest.TestCase):
             self.assertLessEqual(err.count(b"MIT-MAGIC-COOKIE-1"), 1, err[:300])
 
 
+class TheProgramsOwnSignals(unittest.TestCase):
+    """Desktop calls take no signal of the program that loaded the package."""
+
+    def test_a_handler_of_the_programs_own_keeps_its_signal(self):
+        rexx = Rexx(LIBRARY_DIR)
+        report, ready, stop = (os.path.join(rexx.folder, name) for name in ("report", "ready", "stop"))
+        with Desktop() as desktop:
+            _, (window,) = desktop.client("Signalled")
+            # Calls of every kind that talks to the server, until told to stop.
+            body = """
+                calls = 0
+                do until stream('%(stop)s', 'c', 'query exists') <> ''
+                  calls = calls + 1
+                  call tlSetItemTitle %(window)d, 'Signalled' calls
+                  n = tlGetListSize(); t = tlGetItemTitle(%(window)d); c = tlGetCurrent()
+                  if calls = 5 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                end
+                say n
+            """ % dict(stop=stop, ready=ready, window=window)
+            env = rexx.env(desktop.env)
+            env.update(LD_PRELOAD=os.environ["OWN_SIGNAL_HANDLER"], OWN_SIGNAL_REPORT=report)
+            program = subprocess.Popen(["regina", rexx.write(body)], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                sent = 40
+                for _ in range(sent):
+                    os.kill(program.pid, signal.SIGRTMAX - 2)
+                    time.sleep(0.01)
+                open(stop, "w").close()
+                out, err = program.communicate(timeout=40)
+            finally:
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            self.assertEqual(out.split(), [str(len(desktop.client_list())).encode()])
+            # Real-time signals queue: the handler ran once for each.
+            self.assertEqual(read(report).split(), [str(sent), "ours"])
+
+
 def write_cookie(path, cookie):
     """An Xauthority file with one MIT-MAGIC-COOKIE-1 for any display."""
     def counted(data):

@@ -1,6 +1,5 @@
 #include "platform/linux/x11/client_list.h"
 
-#include <cstdlib>
 #include <cstring>
 #include <unordered_set>
 
@@ -108,55 +107,12 @@ void Forget(KeptWindows& kept) {
 
 }  // namespace
 
-void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event) {
-  KeptWindows& kept = desktop.kept;
-  switch (event->response_type & 0x7F) {
-    case XCB_PROPERTY_NOTIFY: {
-      auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-      if (change->window == desktop.clock) {
-        desktop.clockTime = change->time;
-        return;
-      }
-      if (change->window == desktop.root) {
-        kept.listStale |= change->atom == desktop.ewmh._NET_CLIENT_LIST;
-        kept.managerStale |= change->atom == desktop.ewmh._NET_SUPPORTING_WM_CHECK;
-        return;
-      }
-      auto window = kept.windows.find(change->window);
-      if (window == kept.windows.end()) return;
-      const xcb_ewmh_connection_t& atoms = desktop.ewmh;
-      uint8_t before = window->second.stale;
-      if (change->atom == atoms._NET_WM_PID) window->second.stale |= kPidField;
-      if (change->atom == atoms._NET_WM_NAME) window->second.stale |= kNetNameField | kWmNameField;
-      if (change->atom == XCB_ATOM_WM_NAME) window->second.stale |= kWmNameField;
-      if (change->atom == atoms._NET_WM_STATE) window->second.stale |= kStateField;
-      if (window->second.stale != before) kept.touched.push_back(change->window);
-      return;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-      if (destroyed->window == kept.managerCheck) kept.managerStale = true;
-      auto window = kept.windows.find(destroyed->window);
-      if (window != kept.windows.end() && !window->second.gone) {
-        window->second.gone = true;
-        kept.entriesStale = true;
-      }
-      return;
-    }
-    default:
-      return;  // errors of requests that name a window gone meanwhile, among others
-  }
-}
-
 bool RefreshClients(DesktopSession& desktop) {
   KeptWindows& kept = desktop.kept;
   kept.justCounted = false;
   if (!kept.started) Start(desktop);
   else Sync(desktop);
-  while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.connection)) {
-    NoteEvent(desktop, event);
-    std::free(event);
-  }
+  ReadEvents(desktop);
   if (desktop.silent) {
     Forget(kept);
     return false;

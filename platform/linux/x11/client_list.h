@@ -17,10 +17,6 @@ namespace host {
 // False when the server failed to answer; the entries are then empty.
 bool RefreshClients(DesktopSession& desktop);
 
-// Takes in one event read from the connection. Every event read anywhere
-// must pass here before it is freed, or the kept entries miss a change.
-void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event);
-
 // The entries of the listed windows that exist, in list order, as of the
 // last RefreshClients. Empty without an EWMH window manager.
 const std::vector<SWENTRY>& ClientEntries(const DesktopSession& desktop);

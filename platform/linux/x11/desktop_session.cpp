@@ -7,8 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 
-#include "platform/linux/x11/call_watchdog.h"
-#include "platform/linux/x11/client_list.h"
+#include "platform/linux/x11/desktop_call.h"
 
 namespace host {
 
@@ -65,6 +64,7 @@ DesktopSession* Open(Connect* outcome) {
   int screenNumber = 0;
   xcb_connection_t* connection = ConnectDisplay(&screenNumber, outcome);
   if (!connection) return nullptr;
+  WatchSocket(xcb_get_file_descriptor(connection));  // libxcb's reads of the replies below
   auto* desktop = new DesktopSession;
   desktop->connection = connection;
   desktop->screenNumber = screenNumber;
@@ -115,12 +115,32 @@ DesktopSession* CurrentDesktop() {
   }
   if (!session) Reopen();
   if (!session || session->silent) return nullptr;
-  WatchCall(session->connection);
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) {
-    NoteEvent(*session, event);
-    std::free(event);
-  }
+  WatchSocket(xcb_get_file_descriptor(session->connection));
+  ReadEvents(*session);
   return session;
+}
+
+namespace {
+
+void Route(DesktopSession& desktop, xcb_generic_event_t* event) {
+  auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+  if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && change->window == desktop.clock)
+    desktop.clockTime = change->time;
+  else
+    desktop.kept.Take(event, desktop.ewmh, desktop.root);
+  std::free(event);
+}
+
+}  // namespace
+
+void ReadEvents(DesktopSession& desktop) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.connection)) Route(desktop, event);
+}
+
+bool AwaitEvent(DesktopSession& desktop) {
+  xcb_generic_event_t* event = WaitEvent(desktop.connection);
+  if (event) Route(desktop, event);
+  return event != nullptr;
 }
 
 Reply::~Reply() {

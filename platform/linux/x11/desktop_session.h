@@ -29,9 +29,15 @@ struct DesktopSession {
 };
 
 // The session, or nullptr without a usable EWMH desktop, for the desktop
-// call under way (DesktopCall), whose watchdog it arms. Also takes in the
-// events that arrived since the last call (NoteEvent).
+// call under way (DesktopCall), whose watchdog then watches its socket.
+// Also takes in the events that arrived since the last call (ReadEvents).
 DesktopSession* CurrentDesktop();
+
+// The one way in for events: every event read from the connection passes
+// here. The clock's change gives its server time (clockTime); the others
+// tell the kept windows what changed.
+void ReadEvents(DesktopSession& desktop);  // those that have arrived
+bool AwaitEvent(DesktopSession& desktop);  // the next, within the call's time; false when none came
 
 // The answer to one sent request, owned. A silent server marks the session
 // so that nothing more of this call waits on it.

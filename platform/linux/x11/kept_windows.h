@@ -9,6 +9,7 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <cstdint>
 #include <string>
@@ -40,6 +41,9 @@ struct KeptWindow {
   SWCNTRL control{};  // its entry, made from the fields above
 };
 
+// The events selected on each kept window.
+constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
 struct KeptWindows {
   bool started = false;      // the root's events are selected
   bool listStale = true;     // _NET_CLIENT_LIST changed
@@ -59,6 +63,10 @@ struct KeptWindows {
   // The last call counted the list: the filling call that follows answers
   // from the same view, so that count and entries agree.
   bool justCounted = false;
+
+  // Takes in one event of the root's or of a kept window's: marks what it
+  // changed as stale. Other events are left alone.
+  void Take(const xcb_generic_event_t* event, const xcb_ewmh_connection_t& atoms, xcb_window_t root);
 };
 
 }  // namespace host

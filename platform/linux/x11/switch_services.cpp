@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/x11/call_watchdog.h"
+#include "platform/linux/x11/desktop_call.h"
 #include "platform/linux/x11/client_list.h"
 #include "platform/linux/x11/manager_wait.h"
 #include "platform/linux/x11/process_tree.h"

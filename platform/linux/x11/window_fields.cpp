@@ -110,8 +110,7 @@ void FieldFetch::Request(xcb_window_t window) {
   KeptWindow& kept = desktop_.kept.windows[window];
   const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
   if (!kept.watched) {
-    uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(desktop_.connection, window, XCB_CW_EVENT_MASK, &events);
+    xcb_change_window_attributes(desktop_.connection, window, XCB_CW_EVENT_MASK, &kWindowEvents);
     kept.watched = true;
   }
   Pending pending{window};
