@@ -112,13 +112,16 @@ class StallingProxy:
     """A display of its own (number N) that relays to `display`'s unix
     socket. Once armed, it sends the header and the first bytes of the next
     reply that has a body, then holds the rest back for `hold` seconds: what
-    a server stopped halfway through writing a reply looks like."""
+    a server stopped halfway through writing a reply looks like. While
+    `setup_stall` is set, every connection's setup answer is held back so
+    after its first bytes."""
 
     def __init__(self, display, hold):
         self.upstream = "/tmp/.X11-unix/X" + display.lstrip(":")
         self.hold = hold
         self.armed = threading.Event()
         self.stalled = threading.Event()
+        self.setup_stall = threading.Event()
 
     def __enter__(self):
         self.number, self.lock, self.path, (self.listener,) = claim_display(range(900, 1400))
@@ -181,6 +184,11 @@ class StallingProxy:
                     if len(pending) < size:
                         break
                     message, pending = pending[:size], pending[size:]
+                    if not setup_done and self.setup_stall.is_set() and size > 40:
+                        client.sendall(message[:40])
+                        self.stalled.set()
+                        time.sleep(self.hold)
+                        message = message[40:]
                     if setup_done and self.armed.is_set() and message[0] == 1 and size > 40:
                         self.armed.clear()
                         client.sendall(out + message[:40])
@@ -296,6 +304,38 @@ class UnhealthyDesktop(unittest.TestCase):
                 program.communicate()
             self.assertEqual(program.returncode, 0, err)
             self.assertLess(float(out.split()[0]), CALL_BOUND)
+
+    def test_a_server_stopped_halfway_through_the_connection_setup(self):
+        with Desktop() as desktop, StallingProxy(desktop.display, hold=30) as proxy:
+            desktop.client("Set up")
+            count = len(desktop.client_list())
+            proxy.setup_stall.set()
+            ready = os.path.join(self.rexx.folder, "ready")
+            # Calls until the list is back, or for a minute.
+            body = """
+                slowest = 0; calls = 0; n = 0
+                do until n = %(count)d | time('E') > 60
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
+                  if calls = 2 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                  call DosSleep 50
+                end
+                say slowest n
+            """ % dict(ready=ready, count=count)
+            env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
+            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                self.assertTrue(proxy.stalled.is_set())
+                proxy.setup_stall.clear()
+                out, err = program.communicate(timeout=90)
+            finally:
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            slowest, n = out.split()
+            self.assertLess(float(slowest), CALL_BOUND)
+            self.assertEqual(int(n), count)
 
     def test_a_refused_authorisation_is_reported_once(self):
         folder = tempfile.mkdtemp(prefix="tl-auth-")
