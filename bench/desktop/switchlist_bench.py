@@ -28,17 +28,14 @@ one else holds.
     switchlist_bench.py BUILD_DIR [TEST_CLIENT]
 """
 import os
-import queue
-import socket
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
-from desktop import Desktop, Rexx  # noqa: E402
+from desktop import DelayProxy, Desktop, Rexx  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("TEST_CLIENT", sys.argv[2] if len(sys.argv) > 2 else
@@ -53,79 +50,6 @@ LIST_MANAGER = os.path.join(BUILD, "bench", "desktop", "list_manager")
 # The loop's goals: seconds for the whole loop.
 LOOP_GOALS = {500: 0.1, 2000: 0.5}
 WHOLE_RUN_GOAL = 3.0
-
-
-class DelayProxy:
-    """A display :M whose server replies arrive DELAY late, in order."""
-
-    def __init__(self, display, delay):
-        self.delay = delay
-        self.moved = 0  # bytes, both ways, all connections
-        self.lock = threading.Lock()
-        self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
-        number = int(display.lstrip(":")) + 50
-        self.listener = socket.socket(socket.AF_UNIX)
-        while True:  # a display number of our own: the first whose socket we can make
-            self.path = "/tmp/.X11-unix/X%d" % number
-            try:
-                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
-                    self.listener.bind(self.path)
-                    break
-            except OSError:
-                pass
-            number += 1
-        self.display = ":%d" % number
-        self.listener.listen(16)
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def close(self):
-        self.listener.close()
-        os.unlink(self.path)
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            server = socket.socket(socket.AF_UNIX)
-            server.connect(self.server_path)
-            threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
-            threading.Thread(target=self._pump, args=(server, client, self.delay), daemon=True).start()
-
-    def _count(self, size):
-        with self.lock:
-            self.moved += size
-
-    def _pump(self, source, target, delay):
-        # Stamped on arrival, sent when due: chunks keep their order and
-        # their spacing, each one exactly `delay` late.
-        chunks = queue.Queue()
-
-        def send():
-            while (item := chunks.get()) is not None:
-                due, data = item
-                pause = due - time.monotonic()
-                if pause > 0:
-                    time.sleep(pause)
-                try:
-                    target.sendall(data)
-                except OSError:
-                    break
-            for s in (source, target):
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-        threading.Thread(target=send, daemon=True).start()
-        try:
-            while data := source.recv(1 << 16):
-                self._count(len(data))
-                chunks.put((time.monotonic() + delay, data))
-        except OSError:
-            pass
-        chunks.put(None)
 
 
 def run_rexx(rexx, env, body):

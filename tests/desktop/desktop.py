@@ -11,12 +11,15 @@ from ctest's timeout included.  As a program:
 import atexit
 import contextlib
 import os
+import queue
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -234,6 +237,79 @@ class Desktop:
         if command:
             args += ["-e", *command]
         return self.started_window(*args, env=env)
+
+
+class DelayProxy:
+    """A display :M whose server replies arrive DELAY late, in order."""
+
+    def __init__(self, display, delay):
+        self.delay = delay
+        self.moved = 0  # bytes, both ways, all connections
+        self.lock = threading.Lock()
+        self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
+        number = int(display.lstrip(":")) + 50
+        self.listener = socket.socket(socket.AF_UNIX)
+        while True:  # a display number of our own: the first whose socket we can make
+            self.path = "/tmp/.X11-unix/X%d" % number
+            try:
+                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
+                    self.listener.bind(self.path)
+                    break
+            except OSError:
+                pass
+            number += 1
+        self.display = ":%d" % number
+        self.listener.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+        os.unlink(self.path)
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX)
+            server.connect(self.server_path)
+            threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
+            threading.Thread(target=self._pump, args=(server, client, self.delay), daemon=True).start()
+
+    def _count(self, size):
+        with self.lock:
+            self.moved += size
+
+    def _pump(self, source, target, delay):
+        # Stamped on arrival, sent when due: chunks keep their order and
+        # their spacing, each one exactly `delay` late.
+        chunks = queue.Queue()
+
+        def send():
+            while (item := chunks.get()) is not None:
+                due, data = item
+                pause = due - time.monotonic()
+                if pause > 0:
+                    time.sleep(pause)
+                try:
+                    target.sendall(data)
+                except OSError:
+                    break
+            for s in (source, target):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=send, daemon=True).start()
+        try:
+            while data := source.recv(1 << 16):
+                self._count(len(data))
+                chunks.put((time.monotonic() + delay, data))
+        except OSError:
+            pass
+        chunks.put(None)
 
 
 class Rexx:

@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+from desktop import DelayProxy, Desktop, Rexx, wait_until  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -350,6 +350,37 @@ class UnhealthyDesktop(unittest.TestCase):
             lines, err = self.run_rexx("do 200; n = tlGetListSize(); end; say n", env)
             self.assertEqual(lines, ["0"])
             self.assertLessEqual(err.count(b"MIT-MAGIC-COOKIE-1"), 1, err[:300])
+
+
+class AFarDisplay(unittest.TestCase):
+    """A display whose every answer takes long to come, as over a slow or
+    far link: the list arrives within a few calls, each within its bound."""
+
+    def test_the_list_arrives_within_a_few_calls(self):
+        rexx = Rexx(LIBRARY_DIR)
+        with Desktop() as desktop:
+            desktop.client("Far", "Away", wm_name_only=True)
+            desktop.client("Pidless", pid=False)
+            count = len(desktop.client_list())
+            body = """
+                slowest = 0; calls = 0; n = 0
+                do until n = %d | calls = 8
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
+                end
+                say slowest calls n (tlSearchListByTitle('Pidless') > 0)
+            """ % count
+            for delay in (0.4, 1.0):
+                with self.subTest(delay=delay):
+                    proxy = DelayProxy(desktop.display, delay)
+                    try:
+                        status, out, err = rexx.run(body, dict(desktop.env, DISPLAY=proxy.display), timeout=120)
+                    finally:
+                        proxy.close()
+                    self.assertEqual(status, 0, err)
+                    slowest, calls, n, found = out.split()
+                    self.assertLess(float(slowest), CALL_BOUND)
+                    self.assertEqual((int(n), found), (count, b"1"))
+                    self.assertLessEqual(int(calls), 4)
 
 
 class TheProgramsOwnSignals(unittest.TestCase):

@@ -9,29 +9,6 @@ namespace host {
 
 namespace {
 
-xcb_intern_atom_cookie_t Intern(xcb_connection_t* connection, const char* name) {
-  return xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-}
-
-xcb_atom_t InternedAtom(DesktopSession& desktop, xcb_intern_atom_cookie_t cookie) {
-  Reply reply;
-  Collect(desktop, cookie.sequence, reply);
-  auto* atom = reply.As<xcb_intern_atom_reply_t>();
-  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The first call selects the root's property changes, before it reads
-// anything, and learns the text types that WM_NAME may have.
-void Start(DesktopSession& desktop) {
-  uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(desktop.connection, desktop.root, XCB_CW_EVENT_MASK, &events);
-  auto compoundText = Intern(desktop.connection, "COMPOUND_TEXT");
-  auto cString = Intern(desktop.connection, "C_STRING");
-  desktop.kept.compoundText = InternedAtom(desktop, compoundText);
-  desktop.kept.cString = InternedAtom(desktop, cString);
-  desktop.kept.started = true;
-}
-
 xcb_window_t CheckedWindow(DesktopSession& desktop, unsigned sequence) {
   Reply reply;
   Collect(desktop, sequence, reply);
@@ -49,33 +26,54 @@ std::vector<xcb_window_t> ListedIds(DesktopSession& desktop, unsigned sequence) 
   return {clients.windows, clients.windows + clients.windows_len};
 }
 
-// Takes in a new client list: windows no longer listed are forgotten, new
-// ones (and those found gone before, whose ids a new window may reuse)
-// are to be fetched whole.
-void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids) {
+// Takes in a new client list, read by request `sequence`: windows no longer
+// listed are forgotten, new ones (and those found gone before, whose ids a
+// new window may reuse) are to be fetched whole. A change told by an event
+// the server sent after that read leaves the list stale.
+void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids, uint32_t sequence) {
   std::unordered_set<xcb_window_t> listed(ids.begin(), ids.end());
   std::erase_if(kept.windows, [&](const auto& w) { return !listed.contains(w.first) || w.second.gone; });
   for (xcb_window_t id : ids)
     if (kept.windows.try_emplace(id).second) kept.touched.push_back(id);
   kept.listed = std::move(ids);
-  kept.listStale = false;
+  kept.listStale = kept.listChangedAt >= sequence;
   kept.entriesStale = true;
 }
 
+// The requests for the list and the root's check window (0: not sent).
+struct ListRequests {
+  unsigned list = 0, rootCheck = 0;
+};
+
+// Sends what is stale and not yet asked: the list whenever either is.
+ListRequests AskList(DesktopSession& desktop, ListRequests sent = {}) {
+  const KeptWindows& kept = desktop.kept;
+  if (!kept.listStale && !kept.managerStale) return sent;
+  if (!sent.list) sent.list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
+  if (kept.managerStale && !sent.rootCheck)
+    sent.rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
+  return sent;
+}
+
 // Reads the list and the manager's check window, when changes made them
-// stale. A manager names a child window of its own on the root, and that
-// window names itself: a list left behind by a manager that died fails the
-// second half, whose request this sends for the caller to collect (0: none
-// sent). `named` becomes the window the root names.
-unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named) {
+// stale; `sent` holds the requests that went out early. A manager names a
+// child window of its own on the root, and that window names itself: a list
+// left behind by a manager that died fails the second half, whose request
+// this sends for the caller to collect (0: none sent). `named` becomes the
+// window the root names.
+unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named, ListRequests sent) {
   KeptWindows& kept = desktop.kept;
-  if (!kept.listStale && !kept.managerStale) return 0;
-  unsigned list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
-  unsigned rootCheck = 0;
-  if (kept.managerStale) rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
-  TakeList(kept, ListedIds(desktop, list));
-  if (!rootCheck) return 0;
-  named = CheckedWindow(desktop, rootCheck);
+  sent = AskList(desktop, sent);
+  if (!sent.list) return 0;
+  std::vector<xcb_window_t> ids = ListedIds(desktop, sent.list);
+  if (desktop.silent) {  // cut off: still stale
+    if (sent.rootCheck) xcb_discard_reply(desktop.connection, sent.rootCheck);
+    return 0;
+  }
+  TakeList(kept, std::move(ids), sent.list);
+  if (!sent.rootCheck) return 0;
+  kept.managerAskedAt = sent.rootCheck;
+  named = CheckedWindow(desktop, sent.rootCheck);
   if (!named) return 0;
   // Its destruction tells that the manager is gone.
   uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
@@ -95,14 +93,14 @@ void RebuildEntries(KeptWindows& kept) {
   kept.entriesStale = false;
 }
 
-// A server that failed to answer: nothing known holds any more.
-void Forget(KeptWindows& kept) {
-  kept.listed.clear();
-  kept.windows.clear();
-  kept.touched.clear();
-  kept.listStale = kept.managerStale = true;
-  kept.managerCheck = 0;
-  RebuildEntries(kept);
+// A call cut off by a slow server answers an empty list; what it read is
+// kept, and what it did not is fetched by the next call.
+bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
+  kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
+  kept.entries.clear();
+  kept.entryOf.clear();
+  kept.entriesStale = true;
+  return false;
 }
 
 }  // namespace
@@ -110,16 +108,19 @@ void Forget(KeptWindows& kept) {
 bool RefreshClients(DesktopSession& desktop) {
   KeptWindows& kept = desktop.kept;
   kept.justCounted = false;
-  if (!kept.started) Start(desktop);
-  else Sync(desktop);
+  // What is known to be stale goes out with the call's round trip: on a
+  // far link each one counts.
+  ListRequests early = AskList(desktop);
+  Sync(desktop);
   ReadEvents(desktop);
   if (desktop.silent) {
-    Forget(kept);
-    return false;
+    for (unsigned sequence : {early.list, early.rootCheck})
+      if (sequence) xcb_discard_reply(desktop.connection, sequence);
+    return CutOff(kept, {});
   }
 
   xcb_window_t named = kept.managerCheck;
-  unsigned confirm = ReadListAndManager(desktop, named);
+  unsigned confirm = ReadListAndManager(desktop, named, early);
   // The fields go out along with the confirmation.
   FieldFetch fetch(desktop);
   std::vector<xcb_window_t> touched;
@@ -130,14 +131,13 @@ bool RefreshClients(DesktopSession& desktop) {
     if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
   }
   if (kept.managerStale) {
-    kept.managerCheck = named && CheckedWindow(desktop, confirm) == named ? named : 0;
-    kept.managerStale = false;
+    xcb_window_t confirmed = named ? CheckedWindow(desktop, confirm) : 0;
+    if (desktop.silent) return CutOff(kept, touched);
+    kept.managerCheck = named && confirmed == named ? named : 0;
+    kept.managerStale = kept.managerChangedAt >= kept.managerAskedAt;
   }
   if (kept.managerCheck) fetch.Collect();
-  if (desktop.silent) {
-    Forget(kept);
-    return false;
-  }
+  if (desktop.silent) return CutOff(kept, touched);
   if (!kept.managerCheck) {  // until an event tells of a manager
     kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
     kept.entries.clear();

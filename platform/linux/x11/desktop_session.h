@@ -24,7 +24,12 @@ struct DesktopSession {
   // 0 when none since the last request for one.
   xcb_timestamp_t clockTime = 0;
   KeptWindows kept;  // the client windows, kept up to date by events
-  bool silent = false;  // stopped answering: dropped at the next call
+  // The call's time ran out waiting for the server: nothing more of this
+  // call waits on it. A server that answered nothing in a whole call is
+  // dropped at the next; one that did is slow (a far link) and kept, with
+  // all it told so far.
+  bool silent = false;
+  bool answered = false;  // a reply came during this call
   pid_t owner = 0;
 };
 

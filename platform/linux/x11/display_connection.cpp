@@ -221,7 +221,10 @@ Wait WaitReply(xcb_connection_t* connection, unsigned sequence, void** reply,
     if (xcb_poll_for_reply(connection, sequence, reply, error))
       return *reply || *error ? Wait::Answered : Wait::Gone;
     if (xcb_connection_has_error(connection)) return Wait::Gone;
-    if (!ReadyInTime(xcb_get_file_descriptor(connection), POLLIN)) return Wait::Silent;
+    if (!ReadyInTime(xcb_get_file_descriptor(connection), POLLIN)) {
+      xcb_discard_reply(connection, sequence);  // a slow server's answer, when it comes
+      return Wait::Silent;
+    }
   }
 }
 

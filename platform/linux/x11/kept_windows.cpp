@@ -7,8 +7,14 @@ void KeptWindows::Take(const xcb_generic_event_t* event, const xcb_ewmh_connecti
     case XCB_PROPERTY_NOTIFY: {
       auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
       if (change->window == root) {
-        listStale |= change->atom == atoms._NET_CLIENT_LIST;
-        managerStale |= change->atom == atoms._NET_SUPPORTING_WM_CHECK;
+        if (change->atom == atoms._NET_CLIENT_LIST) {
+          listStale = true;
+          listChangedAt = event->full_sequence;
+        }
+        if (change->atom == atoms._NET_SUPPORTING_WM_CHECK) {
+          managerStale = true;
+          managerChangedAt = event->full_sequence;
+        }
         return;
       }
       auto window = windows.find(change->window);
@@ -23,7 +29,10 @@ void KeptWindows::Take(const xcb_generic_event_t* event, const xcb_ewmh_connecti
     }
     case XCB_DESTROY_NOTIFY: {
       auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-      if (destroyed->window == managerCheck) managerStale = true;
+      if (destroyed->window == managerCheck) {
+        managerStale = true;
+        managerChangedAt = event->full_sequence;
+      }
       auto window = windows.find(destroyed->window);
       if (window != windows.end() && !window->second.gone) {
         window->second.gone = true;

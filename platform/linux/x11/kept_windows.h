@@ -39,16 +39,21 @@ struct KeptWindow {
   std::string netName, wmName;  // UTF-8; netName empty when missing
   bool skipTaskbar = false, skipPager = false;
   SWCNTRL control{};  // its entry, made from the fields above
+  bool entryStale = true;  // fields read since it was made
 };
 
-// The events selected on each kept window.
+// The events selected on the root, and on each kept window.
+constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
 struct KeptWindows {
-  bool started = false;      // the root's events are selected
   bool listStale = true;     // _NET_CLIENT_LIST changed
   bool managerStale = true;  // _NET_SUPPORTING_WM_CHECK changed, or its window died
   xcb_window_t managerCheck = 0;  // the running manager's check window, 0 when none
+  // The sequence numbers of the last events that made the list and the
+  // manager stale, and of the last read of the root's check window: a read
+  // older than a change leaves it stale.
+  uint32_t listChangedAt = 0, managerChangedAt = 0, managerAskedAt = 0;
   xcb_atom_t compoundText = 0, cString = 0;
   std::vector<xcb_window_t> listed;  // as the manager lists them
   std::unordered_map<xcb_window_t, KeptWindow> windows;

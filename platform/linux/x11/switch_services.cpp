@@ -14,6 +14,7 @@
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/server_time.h"
 #include "platform/linux/x11/tmux_client.h"
+#include "platform/linux/x11/window_fields.h"
 #include "platform/linux/x11/window_title.h"
 #include "platform/shell.h"
 
@@ -94,6 +95,9 @@ bool InList(host::DesktopSession& desktop, xcb_window_t window) { return Current
 bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
   const SWCNTRL* found = CurrentEntry(desktop, handle);
   control = found ? *found : SWCNTRL{};
+  // A process may start a session of its own, or end, at any time: read
+  // now, as cheap as a look at its pid.
+  if (found) control.idSession = host::SessionOf(control.idProcess);
   return found != nullptr;
 }
 

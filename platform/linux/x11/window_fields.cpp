@@ -70,11 +70,6 @@ const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answ
   return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
 }
 
-uint32_t SessionOf(uint32_t pid) {
-  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
-  return session > 0 ? static_cast<uint32_t>(session) : 0;
-}
-
 SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_map<uint32_t, uint32_t>& sessions) {
   SWCNTRL control{};
   control.hwnd = window;
@@ -93,8 +88,14 @@ SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_ma
 
 }  // namespace
 
+uint32_t SessionOf(uint32_t pid) {
+  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
+  return session > 0 ? static_cast<uint32_t>(session) : 0;
+}
+
 bool NeedsFetch(const KeptWindow& window) {
   if (window.gone) return false;
+  if (window.entryStale) return true;  // a fetch cut off before the entry was made
   bool wmNameMatters = window.netName.empty() || (window.stale & kNetNameField);
   return (window.stale & ~kWmNameField) || ((window.stale & kWmNameField) && wmNameMatters);
 }
@@ -169,6 +170,7 @@ void FieldFetch::CollectOwners() {
 // The replies of the first batch. False when the window went away.
 bool FieldFetch::CollectFirst(Pending& pending, KeptWindow& kept) {
   bool exists = true;
+  kept.entryStale = true;
   auto take = [&](unsigned& sequence, auto use) {
     if (!sequence) return;
     Reply reply;
@@ -225,7 +227,9 @@ void FieldFetch::Collect() {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
     if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
     if (desktop_.silent) return;
-    if (!kept.gone) kept.control = MakeEntry(pending.window, kept, sessions);
+    if (kept.gone) continue;
+    kept.control = MakeEntry(pending.window, kept, sessions);
+    kept.entryStale = false;
   }
   pending_.clear();
 }

@@ -14,6 +14,9 @@
 
 namespace host {
 
+// The session of process `pid` now; 0 when it is gone (or `pid` is 0).
+uint32_t SessionOf(uint32_t pid);
+
 // Whether a change left something of `window`'s entry to fetch: WM_NAME
 // counts only without _NET_WM_NAME.
 bool NeedsFetch(const KeptWindow& window);
