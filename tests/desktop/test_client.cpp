@@ -4,6 +4,7 @@
 //   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
 //   test_client [--map-after MS --run COMMAND] TITLE
 //   test_client --append-client-list ID
+//   test_client --name-check ID
 // --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
 // WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
 // --run starts `sh -c COMMAND` as a child before the window is mapped,
@@ -11,6 +12,10 @@
 // show its window to the program it runs.
 // A line "destroy" on standard input destroys the windows; the client stays
 // connected, so that their ids are not given to another client.
+// A line "setsid" makes the client start a session of its own and print
+// its id (-1 when it cannot).
+// --name-check ID makes window ID the manager's check window: the root's
+// _NET_SUPPORTING_WM_CHECK names it, and it names itself; and exits.
 // --append-client-list adds ID to the root's _NET_CLIENT_LIST, as a manager
 // that keeps listing a window that no longer exists leaves it, and exits.
 #include <poll.h>
@@ -63,6 +68,15 @@ int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (argc == 3 && std::string(argv[1]) == "--name-check") {
+    auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
+    xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, check, XCB_ATOM_WINDOW, 32, 1, &id);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, check, XCB_ATOM_WINDOW, 32, 1, &id);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--append-client-list") {
     auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
     xcb_change_property(c, XCB_PROP_MODE_APPEND, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, &id);
@@ -110,9 +124,14 @@ int main(int argc, char** argv) {
       char buffer[64];
       ssize_t got = read(0, buffer, sizeof buffer);
       if (got <= 0) break;
-      if (std::string(buffer, static_cast<size_t>(got)).find("destroy") != std::string::npos) {
+      std::string line(buffer, static_cast<size_t>(got));
+      if (line.find("destroy") != std::string::npos) {
         for (xcb_window_t w : windows) xcb_destroy_window(c, w);
         xcb_flush(c);
+      }
+      if (line.find("setsid") != std::string::npos) {
+        printf("%d\n", static_cast<int>(setsid()));
+        fflush(stdout);
       }
     }
     if (fds[1].revents) {

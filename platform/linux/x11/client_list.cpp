@@ -75,9 +75,9 @@ unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named, ListRe
   kept.managerAskedAt = sent.rootCheck;
   named = CheckedWindow(desktop, sent.rootCheck);
   if (!named) return 0;
-  // Its destruction tells that the manager is gone.
-  uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &events);
+  // Its destruction tells that the manager is gone. The mask of a kept
+  // window: the window may be one of the listed, whose changes still count.
+  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &kWindowEvents);
   return xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, named).sequence;
 }
 

@@ -42,7 +42,9 @@ struct KeptWindow {
   bool entryStale = true;  // fields read since it was made
 };
 
-// The events selected on the root, and on each kept window.
+// The events selected on the root, and on each kept window and the
+// manager's check window: one mask for all, so that selecting it again for
+// another reason never drops what the first needed.
 constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
 constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
 
