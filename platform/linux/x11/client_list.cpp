@@ -1,5 +1,6 @@
 #include "platform/linux/x11/client_list.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -93,6 +94,19 @@ void RebuildEntries(KeptWindows& kept) {
   kept.entriesStale = false;
 }
 
+// A window found gone that the manager still lists may have had its id
+// given to a new window, which the list does not tell while it is
+// unchanged: each such id not yet in `asked` is asked whether it names a
+// window again.
+void AskReused(DesktopSession& desktop, std::vector<std::pair<xcb_window_t, unsigned>>& asked) {
+  KeptWindows& kept = desktop.kept;
+  for (xcb_window_t id : kept.listed) {
+    if (!kept.windows[id].gone) continue;
+    if (std::any_of(asked.begin(), asked.end(), [id](const auto& a) { return a.first == id; })) continue;
+    asked.emplace_back(id, xcb_get_window_attributes(desktop.connection, id).sequence);
+  }
+}
+
 // A call cut off by a slow server answers an empty list; what it read is
 // kept, and what it did not is fetched by the next call.
 bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
@@ -111,16 +125,30 @@ bool RefreshClients(DesktopSession& desktop) {
   // What is known to be stale goes out with the call's round trip: on a
   // far link each one counts.
   ListRequests early = AskList(desktop);
+  std::vector<std::pair<xcb_window_t, unsigned>> reused;
+  AskReused(desktop, reused);
   Sync(desktop);
   ReadEvents(desktop);
   if (desktop.silent) {
     for (unsigned sequence : {early.list, early.rootCheck})
       if (sequence) xcb_discard_reply(desktop.connection, sequence);
+    for (auto [id, sequence] : reused) xcb_discard_reply(desktop.connection, sequence);
     return CutOff(kept, {});
   }
 
+  // Those found gone since (their destruction read just now) are asked too.
+  AskReused(desktop, reused);
+
   xcb_window_t named = kept.managerCheck;
   unsigned confirm = ReadListAndManager(desktop, named, early);
+  for (auto [id, sequence] : reused) {
+    Reply reply;
+    Collect(desktop, sequence, reply);
+    if (!reply.data || !kept.windows[id].gone) continue;
+    kept.windows[id] = KeptWindow{};  // a new window: fetched whole, its events selected
+    kept.touched.push_back(id);
+    kept.entriesStale = true;
+  }
   // The fields go out along with the confirmation.
   FieldFetch fetch(desktop);
   std::vector<xcb_window_t> touched;

@@ -64,6 +64,20 @@ bool StatesShown(host::DesktopSession& desktop, xcb_window_t window, const std::
   return true;
 }
 
+// Leaves out of `changes` the states that the manager's _NET_SUPPORTED (the
+// answer to request `sequence`) does not name; a manager that publishes
+// none is taken to support them all.
+void KeepSupported(host::DesktopSession& desktop, unsigned sequence, std::vector<StateChange>& changes) {
+  host::Reply reply;
+  Collect(desktop, sequence, reply);
+  xcb_ewmh_get_atoms_reply_t supported{};
+  auto* property = reply.As<xcb_get_property_reply_t>();
+  // Parsed in place: `reply` keeps the memory.
+  if (!property || !xcb_ewmh_get_supported_from_reply(&supported, property)) return;
+  xcb_atom_t* end = supported.atoms + supported.atoms_len;
+  std::erase_if(changes, [&](const StateChange& change) { return std::find(supported.atoms, end, change.state) == end; });
+}
+
 // A CARDINAL property of one window (a desktop number), or `otherwise`.
 uint32_t Cardinal(host::DesktopSession& desktop, unsigned sequence, uint32_t otherwise) {
   host::Reply reply;
@@ -199,10 +213,16 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
   if (control->fbJump != current.fbJump)
     changes.push_back({desktop.ewmh._NET_WM_STATE_SKIP_PAGER, (control->fbJump & SWL_NOTJUMPABLE) != 0});
   for (const StateChange& change : changes) RequestState(desktop, handle, change);
+  unsigned supported = changes.empty() ? 0 : xcb_ewmh_get_supported(&desktop.ewmh, desktop.screenNumber).sequence;
   // The title is ours to write and is there once the server has it; the
   // states are the manager's, and a read right after this call is to see
   // them changed.
-  if (!host::Sync(desktop)) return kFailed;
+  if (!host::Sync(desktop)) {
+    if (supported) xcb_discard_reply(desktop.connection, supported);
+    return kFailed;
+  }
+  // Not waited for: what the manager says it cannot do.
+  if (supported) KeepSupported(desktop, supported, changes);
   if (!changes.empty()) host::AwaitManager(desktop, [&] { return StatesShown(desktop, handle, changes); });
   return desktop.silent ? kFailed : 0;
 }
