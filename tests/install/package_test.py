@@ -103,7 +103,7 @@ class DebianPackage(unittest.TestCase):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
         self.assertEqual(sorted(depends), ["libc6", "libregina3"])
-        self.assertEqual(sorted(recommends), ["libasound2", "libxcb-ewmh2", "libxcb-res0", "libxcb1"])
+        self.assertEqual(sorted(recommends), ["libasound2", "libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertTrue(self.field("Maintainer"))
         self.assertTrue(self.field("Description"))
