@@ -137,15 +137,18 @@ class Desktop:
             raise RuntimeError(name + " did not start")
         # The manager names itself a moment before it manages windows:
         # a window listed is the sign that it is ready.
-        # A window mapped before that stays unmanaged, so probe until one is listed.
-        for _ in range(20):
+        # A window mapped before that stays unmanaged, so probe until one is
+        # listed. fluxbox takes some 10 s on a quiet machine, far longer on a
+        # busy one: the probing goes on for a generous while.
+        deadline = time.monotonic() + 90
+        while True:
             probe, ids = self._client(["probe"])
             listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
             self.close(probe)
             if listed:
                 break
-        else:
-            raise RuntimeError(name + " manages no window")
+            if time.monotonic() > deadline:
+                raise RuntimeError(name + " manages no window")
         wait_until(lambda: not self.client_list())
 
     def __exit__(self, *_):
