@@ -17,6 +17,10 @@ calls less that of a run of the first call alone, over CALLS. Calls are
 timed after a first call has opened the connection, so start-up is not
 counted.
 
+Replies of a fresh process: the server's replies that cross a proxy
+without delay during one whole Regina run that counts the windows, and
+one that searches a title.
+
 Whole runs: wall-clock medians of a complete Regina process that loads the
 package and searches the list once, against `wmctrl -l | grep` and against
 `xprop -root _NET_CLIENT_LIST` (the least a process can do that connects
@@ -143,6 +147,20 @@ def measure(rexx, desktop, counts, manager):
     return mapped
 
 
+def fresh_replies(rexx, desktop, mapped):
+    """Replies a fresh process reads from the server, its whole run."""
+    proxy = DelayProxy(desktop.display, 0)
+    env = dict(desktop.env, DISPLAY=proxy.display)
+    print("Replies a fresh process reads from the server (%d windows)" % mapped)
+    for name, body in (("count the windows", "say tlGetListSize()"),
+                       ("find one title", "say tlSearchListByTitle('Window %d')" % mapped)):
+        before = proxy.replies
+        run_rexx(rexx, env, body)
+        time.sleep(0.2)  # the last replies still on their way through
+        print("  %-20s %8d" % (name, proxy.replies - before))
+    proxy.close()
+
+
 def whole_runs(rexx, desktop, mapped):
     print("Whole runs with %d windows, direct socket (median of %d, ms)" % (mapped, RUNS))
     env = rexx.env(desktop.env)
@@ -172,11 +190,15 @@ def main():
         with Desktop() as desktop:
             mapped = measure(rexx, desktop, small, "openbox")
             print()
+            fresh_replies(rexx, desktop, mapped)
+            print()
             whole_runs(rexx, desktop, mapped)
     if large:
         print()
         with Desktop(manager_command=[LIST_MANAGER]) as desktop:
             mapped = measure(rexx, desktop, large, "list_manager (the benchmark's own)")
+            print()
+            fresh_replies(rexx, desktop, mapped)
             print()
             whole_runs(rexx, desktop, mapped)
 

@@ -248,6 +248,7 @@ class DelayProxy:
     def __init__(self, display, delay):
         self.delay = delay
         self.moved = 0  # bytes, both ways, all connections
+        self.replies = 0  # server replies, all connections
         self.lock = threading.Lock()
         self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
         number = int(display.lstrip(":")) + 50
@@ -278,13 +279,40 @@ class DelayProxy:
             server = socket.socket(socket.AF_UNIX)
             server.connect(self.server_path)
             threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
-            threading.Thread(target=self._pump, args=(server, client, self.delay), daemon=True).start()
+            threading.Thread(target=self._pump, args=(server, client, self.delay, True), daemon=True).start()
 
     def _count(self, size):
         with self.lock:
             self.moved += size
 
-    def _pump(self, source, target, delay):
+    def _count_replies(self, stream, data):
+        """Counts the replies in the server's bytes: after the setup answer
+        (8 bytes, then 4 x its length), 32-byte units, a reply (type 1) or a
+        generic event (35) 4 x its length longer."""
+        stream["pending"] += data
+        pending = stream["pending"]
+        at = 0
+        while True:
+            if not stream["setup"]:
+                if len(pending) - at < 8:
+                    break
+                size = 8 + 4 * int.from_bytes(pending[at + 6:at + 8], "little")
+            else:
+                if len(pending) - at < 32:
+                    break
+                size = 32
+                if pending[at] in (1, 35):
+                    size += 4 * int.from_bytes(pending[at + 4:at + 8], "little")
+            if len(pending) - at < size:
+                break
+            if stream["setup"] and pending[at] == 1:
+                with self.lock:
+                    self.replies += 1
+            stream["setup"] = True
+            at += size
+        stream["pending"] = pending[at:]
+
+    def _pump(self, source, target, delay, replies=False):
         # Stamped on arrival, sent when due: chunks keep their order and
         # their spacing, each one exactly `delay` late.
         chunks = queue.Queue()
@@ -306,9 +334,12 @@ class DelayProxy:
                     pass
 
         threading.Thread(target=send, daemon=True).start()
+        stream = {"pending": b"", "setup": False}
         try:
             while data := source.recv(1 << 16):
                 self._count(len(data))
+                if replies:
+                    self._count_replies(stream, data)
                 chunks.put((time.monotonic() + delay, data))
         except OSError:
             pass

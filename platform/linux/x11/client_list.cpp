@@ -90,6 +90,7 @@ void RebuildEntries(KeptWindows& kept) {
     if (window.gone || kept.entryOf.contains(id)) continue;
     kept.entryOf.emplace(id, kept.entries.size());
     kept.entries.push_back({id, window.control});
+    kept.entries.back().swctl.hwnd = id;  // also when its fields are still to be read
   }
   kept.entriesStale = false;
 }
@@ -119,7 +120,7 @@ bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
 
 }  // namespace
 
-bool RefreshClients(DesktopSession& desktop) {
+bool RefreshClients(DesktopSession& desktop, bool fields) {
   KeptWindows& kept = desktop.kept;
   kept.justCounted = false;
   // What is known to be stale goes out with the call's round trip: on a
@@ -154,9 +155,21 @@ bool RefreshClients(DesktopSession& desktop) {
   std::vector<xcb_window_t> touched;
   touched.swap(kept.touched);
   std::unordered_set<xcb_window_t> requested;
+  bool watching = false;  // new windows watched, fields left for later
   for (xcb_window_t id : touched) {
     auto window = kept.windows.find(id);
-    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
+    if (window == kept.windows.end() || !NeedsFetch(window->second) || !requested.insert(id).second) continue;
+    if (fields) {
+      fetch.Request(id);
+    } else if (!window->second.watched) {
+      Watch(desktop, id, window->second);
+      watching = true;
+    }
+  }
+  if (!fields) {
+    // Left to fetch; the errors of those watched tell which are gone.
+    kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
+    touched.clear();
   }
   if (kept.managerStale) {
     xcb_window_t confirmed = named ? CheckedWindow(desktop, confirm) : 0;
@@ -165,6 +178,10 @@ bool RefreshClients(DesktopSession& desktop) {
     kept.managerStale = kept.managerChangedAt >= kept.managerAskedAt;
   }
   if (kept.managerCheck) fetch.Collect();
+  if (watching) {
+    Sync(desktop);
+    ReadEvents(desktop);
+  }
   if (desktop.silent) return CutOff(kept, touched);
   if (!kept.managerCheck) {  // until an event tells of a manager
     kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
@@ -180,6 +197,27 @@ bool RefreshClients(DesktopSession& desktop) {
       auto entry = kept.entryOf.find(id);
       if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
     }
+  }
+  return true;
+}
+
+bool CompleteEntries(DesktopSession& desktop) {
+  KeptWindows& kept = desktop.kept;
+  if (kept.touched.empty() || !kept.managerCheck) return true;
+  FieldFetch fetch(desktop);
+  std::vector<xcb_window_t> touched;
+  touched.swap(kept.touched);
+  std::unordered_set<xcb_window_t> requested;
+  for (xcb_window_t id : touched) {
+    auto window = kept.windows.find(id);
+    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
+  }
+  fetch.Collect();
+  if (desktop.silent) return CutOff(kept, touched);
+  // In place: a window found gone meanwhile keeps its place, as counted.
+  for (xcb_window_t id : fetch.Windows()) {
+    auto entry = kept.entryOf.find(id);
+    if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
   }
   return true;
 }

@@ -40,8 +40,17 @@ void KeptWindows::Take(const xcb_generic_event_t* event, const xcb_ewmh_connecti
       }
       return;
     }
+    case 0: {  // an error: of the selection of a window's events, when it names a window gone
+      auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
+      auto window = error->error_code == XCB_WINDOW ? windows.find(error->resource_id) : windows.end();
+      if (window != windows.end() && !window->second.gone) {
+        window->second.gone = true;
+        entriesStale = true;
+      }
+      return;
+    }
     default:
-      return;  // errors of requests that name a window gone meanwhile, among others
+      return;
   }
 }
 

@@ -140,14 +140,16 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   const host::DesktopCall call;
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!block) {
-    if (!desktop || !host::RefreshClients(*desktop)) return 0;
+    // Counting needs no field of any window.
+    if (!desktop || !host::RefreshClients(*desktop, false)) return 0;
     desktop->kept.justCounted = true;
     return static_cast<uint32_t>(host::ClientEntries(*desktop).size());
   }
   if (length < SWBLOCK_HEADER) return 0;
   // The filling call that follows a counting call answers from the view
   // the count came from: count and entries agree.
-  if (desktop && !desktop->kept.justCounted && !host::RefreshClients(*desktop)) desktop = nullptr;
+  if (desktop && !(desktop->kept.justCounted ? host::CompleteEntries(*desktop) : host::RefreshClients(*desktop)))
+    desktop = nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(block);
   uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   uint32_t written = 0;

@@ -93,6 +93,12 @@ uint32_t SessionOf(uint32_t pid) {
   return session > 0 ? static_cast<uint32_t>(session) : 0;
 }
 
+void Watch(DesktopSession& desktop, xcb_window_t id, KeptWindow& window) {
+  if (window.watched) return;
+  xcb_change_window_attributes(desktop.connection, id, XCB_CW_EVENT_MASK, &kWindowEvents);
+  window.watched = true;
+}
+
 bool NeedsFetch(const KeptWindow& window) {
   if (window.gone) return false;
   if (window.entryStale) return true;  // a fetch cut off before the entry was made
@@ -110,10 +116,7 @@ FieldFetch::~FieldFetch() {
 void FieldFetch::Request(xcb_window_t window) {
   KeptWindow& kept = desktop_.kept.windows[window];
   const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
-  if (!kept.watched) {
-    xcb_change_window_attributes(desktop_.connection, window, XCB_CW_EVENT_MASK, &kWindowEvents);
-    kept.watched = true;
-  }
+  Watch(desktop_, window, kept);
   Pending pending{window};
   if (kept.stale & kPidField) pending.pid = GetProperty(desktop_, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
   if (kept.stale & kNetNameField)
