@@ -43,6 +43,7 @@ class Retry {
 Retry retry;
 
 void Close(DesktopSession* desktop) {
+  WatchSocket(-1);  // before its descriptor is closed, and its number free for another
   xcb_ewmh_connection_wipe(&desktop->ewmh);
   xcb_disconnect(desktop->connection);
   delete desktop;
