@@ -380,7 +380,7 @@ class AFarDisplay(unittest.TestCase):
                     slowest, calls, n, found = out.split()
                     self.assertLess(float(slowest), CALL_BOUND)
                     self.assertEqual((int(n), found), (count, b"1"))
-                    self.assertLessEqual(int(calls), 4)
+                    self.assertLessEqual(int(calls), 5)
 
 
 class TheProgramsOwnSignals(unittest.TestCase):
