@@ -34,6 +34,7 @@ std::vector<xcb_window_t> ListedIds(DesktopSession& desktop, unsigned sequence) 
 void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids, uint32_t sequence) {
   std::unordered_set<xcb_window_t> listed(ids.begin(), ids.end());
   std::erase_if(kept.windows, [&](const auto& w) { return !listed.contains(w.first) || w.second.gone; });
+  kept.gone.clear();
   for (xcb_window_t id : ids)
     if (kept.windows.try_emplace(id).second) kept.touched.push_back(id);
   kept.listed = std::move(ids);
@@ -100,9 +101,7 @@ void RebuildEntries(KeptWindows& kept) {
 // unchanged: each such id not yet in `asked` is asked whether it names a
 // window again.
 void AskReused(DesktopSession& desktop, std::vector<std::pair<xcb_window_t, unsigned>>& asked) {
-  KeptWindows& kept = desktop.kept;
-  for (xcb_window_t id : kept.listed) {
-    if (!kept.windows[id].gone) continue;
+  for (xcb_window_t id : desktop.kept.gone) {
     if (std::any_of(asked.begin(), asked.end(), [id](const auto& a) { return a.first == id; })) continue;
     asked.emplace_back(id, xcb_get_window_attributes(desktop.connection, id).sequence);
   }
@@ -145,8 +144,10 @@ bool RefreshClients(DesktopSession& desktop, bool fields) {
   for (auto [id, sequence] : reused) {
     Reply reply;
     Collect(desktop, sequence, reply);
-    if (!reply.data || !kept.windows[id].gone) continue;
-    kept.windows[id] = KeptWindow{};  // a new window: fetched whole, its events selected
+    auto window = kept.windows.find(id);
+    if (!reply.data || window == kept.windows.end() || !window->second.gone) continue;
+    window->second = KeptWindow{};  // a new window: fetched whole, its events selected
+    kept.gone.erase(id);
     kept.touched.push_back(id);
     kept.entriesStale = true;
   }

@@ -35,7 +35,7 @@ void KeptWindows::Take(const xcb_generic_event_t* event, const xcb_ewmh_connecti
       }
       auto window = windows.find(destroyed->window);
       if (window != windows.end() && !window->second.gone) {
-        window->second.gone = true;
+        MarkGone(window->first);
         entriesStale = true;
       }
       return;
@@ -44,7 +44,7 @@ void KeptWindows::Take(const xcb_generic_event_t* event, const xcb_ewmh_connecti
       auto* error = reinterpret_cast<const xcb_generic_error_t*>(event);
       auto window = error->error_code == XCB_WINDOW ? windows.find(error->resource_id) : windows.end();
       if (window != windows.end() && !window->second.gone) {
-        window->second.gone = true;
+        MarkGone(window->first);
         entriesStale = true;
       }
       return;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/shell.h"
@@ -59,6 +60,8 @@ struct KeptWindows {
   xcb_atom_t compoundText = 0, cString = 0;
   std::vector<xcb_window_t> listed;  // as the manager lists them
   std::unordered_map<xcb_window_t, KeptWindow> windows;
+  // The ids of those found gone, which the manager may still list.
+  std::unordered_set<xcb_window_t> gone;
   // The windows a change may have left something to fetch of, so that a
   // call without changes looks at none of them.
   std::vector<xcb_window_t> touched;
@@ -74,6 +77,12 @@ struct KeptWindows {
   // Takes in one event of the root's or of a kept window's: marks what it
   // changed as stale. Other events are left alone.
   void Take(const xcb_generic_event_t* event, const xcb_ewmh_connection_t& atoms, xcb_window_t root);
+
+  // Marks the kept window `id` gone.
+  void MarkGone(xcb_window_t id) {
+    windows[id].gone = true;
+    gone.insert(id);
+  }
 };
 
 }  // namespace host

@@ -216,7 +216,7 @@ void FieldFetch::Collect() {
   bool ownersNeeded = false;
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
-    if (!CollectFirst(pending, kept)) kept.gone = true;
+    if (!CollectFirst(pending, kept)) desktop_.kept.MarkGone(pending.window);
     if (desktop_.silent) return;
     if (kept.gone) continue;
     ownersNeeded |= kept.netPid == 0 && !kept.ownerAsked;
@@ -228,7 +228,7 @@ void FieldFetch::Collect() {
   std::unordered_map<uint32_t, uint32_t> sessions;  // pid -> session
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
-    if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
+    if (pending.wmName && !CollectFirst(pending, kept)) desktop_.kept.MarkGone(pending.window);
     if (desktop_.silent) return;
     if (kept.gone) continue;
     kept.control = MakeEntry(pending.window, kept, sessions);
