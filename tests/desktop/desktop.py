@@ -42,7 +42,11 @@ def wait_until(predicate, timeout=10.0, step=0.02):
 I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
 MANAGERS = {
     "openbox": (["openbox", "--sm-disable"], {}),
-    "fluxbox": (["fluxbox"], {}),
+    # fluxbox's fbsetbg, finding no program to set a wallpaper with, opens
+    # an xmessage of its own, which a busy machine shows late, in the middle
+    # of a test, taking the focus: a do-nothing fbsetbg is found first.
+    "fluxbox": (["sh", "-c", "chmod +x {home}/fbsetbg && PATH={home}:$PATH exec fluxbox"],
+                {"fbsetbg": "#!/bin/sh\n"}),
     "icewm": (["icewm"], {}),
     "xfwm4": (["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"], {}),
     "i3": (["i3", "-c", "{home}/i3.conf"], {"i3.conf": I3_CONFIG}),
@@ -138,8 +142,8 @@ class Desktop:
         # The manager names itself a moment before it manages windows:
         # a window listed is the sign that it is ready.
         # A window mapped before that stays unmanaged, so probe until one is
-        # listed. fluxbox takes some 10 s on a quiet machine, far longer on a
-        # busy one: the probing goes on for a generous while.
+        # listed; a busy machine may take long: the probing goes on for a
+        # generous while.
         deadline = time.monotonic() + 90
         while True:
             probe, ids = self._client(["probe"])
