@@ -136,7 +136,7 @@ class DebianPackage(unittest.TestCase):
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
         # No interpreter: the library takes the REXX API from whichever loads it.
         self.assertEqual(sorted(depends), ["libc6"])
-        self.assertEqual(sorted(recommends), ["libasound2", "libxcb-ewmh2", "libxcb-res0", "libxcb1"])
+        self.assertEqual(sorted(recommends), ["libasound2", "libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))
