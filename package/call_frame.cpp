@@ -1,6 +1,7 @@
 #include "package/call_frame.h"
 
 #include "package/conversions.h"
+#include "platform/call_end.h"
 
 namespace tl {
 
@@ -47,6 +48,7 @@ ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING r
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};
   function.work(call);
+  CallEnded();
   if (!call.result.stored && result != nullptr) result->strlength = 0;
   return kValidCall;
 }

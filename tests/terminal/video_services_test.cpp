@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/terminal/terminfo.h"
+#include "platform/linux/terminal/video_call_end.h"
 #include "platform/linux/terminal/video_load.h"
 #include "platform/video.h"
 #include "tests/terminal/pty_session.h"
@@ -19,9 +20,13 @@
 namespace host {
 namespace {
 
-// What the library's start-up asks of the video services.
+// What the library's start-up asks of the video services, ended as the
+// entry point ends it.
 void Load() {
   const ConsoleLoading loading;
+  struct Ended {
+    ~Ended() { VideoCallEnded(); }
+  } ended;
   VIOMODEINFO mode{};
   mode.cb = sizeof mode;
   VioGetMode(&mode, 0);
@@ -33,9 +38,11 @@ void Load() {
   VioReadCellStr(cell, &length, row, col, 0);
 }
 
+// A call of the package that answers the cursor (CrtWhereX), then its end.
 std::string Where() {
   uint16_t row = 0, col = 0;
   VioGetCurPos(&row, &col, 0);
+  VideoCallEnded();
   return std::to_string(row) + "," + std::to_string(col);
 }
 
@@ -70,6 +77,7 @@ void CrtWrite(const std::string& text, uint8_t attr) {
     }
   }
   VioSetCurPos(row, col, 0);
+  VideoCallEnded();
 }
 
 std::string Row(const VTermView& view, int row, int cols) {
@@ -186,6 +194,7 @@ TEST(VideoServices, StandardOutputWithoutControllingTerminal) {
     const uint8_t attr = 0x1E;
     VioWrtCharStrAtt("hi", 2, 2, 3, &attr, 0);
     VioSetCurPos(2, 5, 0);
+    VideoCallEnded();
     return std::string("done");
   });
   EXPECT_EQ(Row(session.view, 2, 80), "   hi");
@@ -251,6 +260,7 @@ TEST(VideoServices, MoveAfterForeignOutputLandsRight) {
     CrtWrite("a", 0x07);
     Say("said\r\n");
     VioSetCurPos(3, 7, 0);
+    VideoCallEnded();
     Say("Z");
     return std::string("done");
   });
@@ -322,6 +332,7 @@ TEST(VideoServices, TerminalShowsTheModel) {
         CrtWrite(text.substr(0, 120), 0x4F);
         const uint8_t blank[2] = {' ', 0x2A};
         VioScrollUp(2, 5, 6, 30, 2, blank, 0);  // a rectangle: redrawn from the model
+        VideoCallEnded();
         return DumpModel();
       });
       std::optional<TerminalCaps> caps = LoadTerminfo(term);
