@@ -67,9 +67,13 @@ void WatchResizes() {
 }
 
 // The library may be unloaded while the process goes on: the handler goes
-// with it.
+// with it, and the one it replaced comes back, unless the host has put one
+// of its own in place since.
 __attribute__((destructor)) void StopWatchingResizes() {
-  if (handling) sigaction(SIGWINCH, &replaced, nullptr);
+  struct sigaction now {};
+  if (handling && sigaction(SIGWINCH, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+      now.sa_sigaction == OnResize)
+    sigaction(SIGWINCH, &replaced, nullptr);
   handling = false;
 }
 
