@@ -442,6 +442,12 @@ void Renderer::CursorIs(int row, int col) {
   col_ = col;
 }
 
+void Renderer::CursorAtModelsIfUnknown() {
+  if (CursorKnown()) return;
+  CursorIs(std::min(model_.CursorRow(), VisibleRows() - 1),
+           std::min(model_.CursorCol(), VisibleCols() - 1));
+}
+
 std::string Renderer::Finish() {
   if (lineDrawingKnown_ && lineDrawing_) SetLineDrawing(false);
   if (PenKnown() && !(pen_ == Pen{})) SetPen(Pen{});

@@ -69,6 +69,10 @@ class Renderer {
   }
   // The terminal said where its cursor is.
   void CursorIs(int row, int col);
+  // Where the terminal's cursor is cannot be known: it is taken to be the
+  // model's, so that what is drawn at the cursor lands where the terminal's
+  // cursor is, with moves relative to it.
+  void CursorAtModelsIfUnknown();
 
   // The bytes of this batch, the pen put back to the default; empties the
   // batch.

@@ -193,6 +193,12 @@ bool Terminal::Lock() {
 
 CursorQuery Terminal::AskCursor() {
   if (fd_ < 0 || silent_ || !caps_.cursorReport || !controlling_) return CursorQuery{};
+  // Keys typed during the wait are read with the report: a terminal whose
+  // keys could not be given back is never asked.
+  if (!CanGiveBackKeys(fd_)) {
+    silent_ = true;
+    return CursorQuery{};
+  }
   if (!Lock()) return CursorQuery{};
   CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
   flock(fd_, LOCK_UN);

@@ -247,6 +247,10 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
           query.col == std::min(s.model.CursorCol(), s.renderer.TerminalCols() - 1);
       if (!unmoved) s.model.SetCursor(query.row, query.col);
       s.renderer.CursorIs(query.row, query.col);
+    } else {
+      // Where the terminal's cursor is cannot be known: text at the cursor
+      // goes where the terminal's is, as the interpreter's own output does.
+      s.renderer.CursorAtModelsIfUnknown();
     }
   }
   *row = static_cast<uint16_t>(s.model.CursorRow());
