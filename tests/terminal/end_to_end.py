@@ -206,6 +206,17 @@ def case_text_mode_homes_the_cursor():
     expect("home", "cursor", s.cursor, (0, 4))
 
 
+# A logical screen taller than the terminal: a say on a row the terminal
+# does not show scrolls the terminal, not the model; the screen is put
+# back in step before the next write.
+def case_say_on_a_hidden_row():
+    s, _ = run("hidden", "call CrtTextMode 3; call CrtWrite 'row one'\n"
+                         "call CrtGotoXY 1, 2; call CrtWrite 'row two'\n"
+                         "call CrtGotoXY 1, 25; say 'hidden'\n"
+                         "call CrtGotoXY 1, 3; call CrtWrite 'row three'\n", rows=24)
+    expect("hidden row", "rows", [s.text(r) for r in range(3)], ["row one", "row two", "row three"])
+
+
 def case_goto_and_where():
     s, out = run("goto", "call CrtGotoXY 10, 5; say CrtWhereX() CrtWhereY()\n"
                          "call CrtGotoXY 81, 5; say CrtWhereX() CrtWhereY()\n", redirect=True)

@@ -105,6 +105,8 @@ def main():
         # No controlling terminal (setsid), standard output on the terminal.
         rows = run("setsid", "0", "setsid -w regina %s" % detached)
         expect("setsid", "row 3", rows[2], "    shownleft=[]")
+        rows = run("setsid, say then CrtWrite", "0", "setsid -w regina %s" % single)
+        expect("setsid, say then CrtWrite", "rows", rows[:2], ["hello", "Xleft=[]"])
         for delay in ("0", "0.25", "1", "never"):
             case = "delay %s" % delay
             rows = run(case + ", say then CrtWrite", delay, "regina %s" % single)

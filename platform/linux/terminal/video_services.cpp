@@ -36,6 +36,10 @@ struct Screen {
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
   bool checked = false;       // this call of the package looked for foreign output
+  // On a logical screen taller than the terminal: the terminal's cursor was
+  // left on its last row since the last look for foreign output, and output
+  // found since may have scrolled it, which does not scroll the model.
+  bool leftOnLastRow = false, mayHaveScrolled = false;
   bool ignoresResize = false; // let a size request pass unanswered
   uint8_t fbType = 1, color = 4;
   uint16_t hres = 720, vres = 400;
@@ -68,10 +72,16 @@ void Foreign(Screen& s) {
 // one write; the cells and scrolls of the others wait for the cursor that
 // ends the driver call, or for the end of the package's call, so that the
 // whole driver call is one write and the pen stays set across its rows.
+bool OnLastRow(const Screen& s) {
+  return s.model.Rows() > s.renderer.TerminalRows() &&
+         s.model.CursorRow() >= s.renderer.TerminalRows() - 1;
+}
+
 void End(Screen& s, bool placeCursor) {
   if (!placeCursor) return;
   s.renderer.PlaceCursor();
   s.terminal.Write(s.renderer.Finish());
+  s.leftOnLastRow = s.leftOnLastRow || OnLastRow(s);
 }
 
 // What a service relies on of the terminal's state before it.
@@ -93,7 +103,12 @@ Screen& Begin(Relies relies) {
   if (relies == Relies::Checked && loading == 0) {
     // Bytes still waiting go first, so that the count knows them.
     if (s.renderer.Pending()) End(s, true);
-    if (s.terminal.OthersWrote()) Foreign(s);
+    const bool wasOnLastRow = std::exchange(s.leftOnLastRow, OnLastRow(s));
+    if (s.terminal.OthersWrote()) {
+      Foreign(s);
+      // The model is redrawn once the cursor is known.
+      s.mayHaveScrolled = wasOnLastRow;
+    }
     s.checked = true;
   } else if (relies == Relies::Writes && !s.checked) {
     s.renderer.Doubt();
@@ -245,7 +260,10 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
       const bool unmoved =
           query.row == std::min(s.model.CursorRow(), s.renderer.TerminalRows() - 1) &&
           query.col == std::min(s.model.CursorCol(), s.renderer.TerminalCols() - 1);
-      if (!unmoved) s.model.SetCursor(query.row, query.col);
+      // On a row the terminal does not show, the answer is where it was
+      // clipped to: the model's cursor stays on its hidden row.
+      const bool hidden = s.model.CursorRow() >= s.renderer.TerminalRows();
+      if (!unmoved && !hidden) s.model.SetCursor(query.row, query.col);
       s.renderer.CursorIs(query.row, query.col);
     } else {
       // Where the terminal's cursor is cannot be known: text at the cursor
@@ -253,6 +271,7 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
       s.renderer.CursorAtModelsIfUnknown();
     }
   }
+  if (std::exchange(s.mayHaveScrolled, false) && s.terminal.Present()) s.renderer.RedrawAll();
   *row = static_cast<uint16_t>(s.model.CursorRow());
   *column = static_cast<uint16_t>(s.model.CursorCol());
   return host::kOk;
