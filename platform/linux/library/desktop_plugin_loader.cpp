@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
+#include "platform/linux/process/own_writes.h"
 
 namespace host {
 
@@ -64,42 +65,59 @@ const DesktopServices* Desktop() {
 
 uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {
   const auto* d = host::Desktop();
-  if (d) return d->querySwitchList(hab, block, length);
+  if (d) {
+    const host::OwnWrites own;  // the desktop connection
+    return d->querySwitchList(hab, block, length);
+  }
   if (block != nullptr && length >= SWBLOCK_HEADER) block->cswentry = 0;
   return 0;
 }
 
 HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   const auto* d = host::Desktop();
-  return d ? d->querySwitchHandle(hwnd, pid) : 0;
+  if (!d) return 0;
+  const host::OwnWrites own;  // the desktop connection
+  return d->querySwitchHandle(hwnd, pid);
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
   const auto* d = host::Desktop();
-  return d ? d->querySwitchEntry(handle, control) : host::kNoEntry;
+  if (!d) return host::kNoEntry;
+  const host::OwnWrites own;  // the desktop connection
+  return d->querySwitchEntry(handle, control);
 }
 
 uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
   const auto* d = host::Desktop();
-  return d ? d->changeSwitchEntry(handle, control) : host::kNoEntry;
+  if (!d) return host::kNoEntry;
+  const host::OwnWrites own;  // the desktop connection
+  return d->changeSwitchEntry(handle, control);
 }
 
 uint32_t WinSwitchToProgram(HSWITCH handle) {
   const auto* d = host::Desktop();
-  return d ? d->switchToProgram(handle) : host::kNoEntry;
+  if (!d) return host::kNoEntry;
+  const host::OwnWrites own;  // the desktop connection
+  return d->switchToProgram(handle);
 }
 
 HAB WinInitialize(uint32_t options) {
   const auto* d = host::Desktop();
-  return d ? d->initialize(options) : 0;
+  if (!d) return 0;
+  const host::OwnWrites own;  // the desktop connection
+  return d->initialize(options);
 }
 
 HMQ WinCreateMsgQueue(HAB hab, int32_t size) {
   const auto* d = host::Desktop();
-  return d ? d->createMsgQueue(hab, size) : 0;
+  if (!d) return 0;
+  const host::OwnWrites own;  // the desktop connection
+  return d->createMsgQueue(hab, size);
 }
 
 uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, uint32_t id, uint32_t style) {
   const auto* d = host::Desktop();
-  return d ? d->messageBox(parent, owner, text, title, id, style) : MBID_ERROR;
+  if (!d) return MBID_ERROR;
+  const host::OwnWrites own;  // the desktop connection
+  return d->messageBox(parent, owner, text, title, id, style);
 }
