@@ -1,5 +1,8 @@
 #include "console/console_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "console/console_state.h"
 #include "package/call_frame.h"
 #include "platform/video.h"
@@ -28,9 +31,12 @@ void CallRoutine(ChannelRoutine routine, ConsoleOutput& channel) {
 
 void Append(ConsoleOutput& channel, std::string_view chars) {
   // A closed channel has nowhere to send its text.
-  if (channel.mode != ConsoleOutput::Mode::Output) return;
-  for (char c : chars) {
-    channel.buffer[channel.count++] = c;
+  if (channel.mode != ConsoleOutput::Mode::Output || channel.capacity == 0) return;
+  while (!chars.empty()) {
+    const std::size_t n = std::min<std::size_t>(channel.capacity - channel.count, chars.size());
+    std::memcpy(channel.buffer + channel.count, chars.data(), n);
+    channel.count = static_cast<uint16_t>(channel.count + n);
+    chars.remove_prefix(n);
     if (channel.count == channel.capacity) {
       CallRoutine(channel.output, channel);
       channel.count = 0;

@@ -76,7 +76,7 @@ TYPED_CASES = [
     # An answer later than the wait, taken out of the input by a later call
     # (the kernel has echoed it: that much shows).
     ("late answer", "2.5", on("READY", 100, "ab") + on("GO", 300, "c\\r"),
-     "address system 'sleep 1'; call CrtWrite 'x'", "", "abc"),
+     "address system 'sleep 2'; call CrtWrite 'x'", "", "abc"),
     # An answer cut short is no typing.
     ("answer cut short", "0", "--cut 5 " + on("GO", 300, "z\\r"),
      "do 5; call CrtWrite 'x'; end", "", "z"),

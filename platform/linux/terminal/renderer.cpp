@@ -302,12 +302,14 @@ bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
 
 int Renderer::AppendRun(int row, int col, int most) {
   int n = 0;
-  while (n < most && col + n + 1 < termCols_) {
+  const int room = std::min(most, termCols_ - 1 - col);  // never the last column
+  while (n < room) {
     const Cell cell = model_.At(row, col + n);
     if (cell.attr != runAttr_) break;
     const Glyph& glyph = glyphs_->For(cell.ch);
     if (glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
-    out_ += glyph.bytes;
+    if (glyph.bytes.size() == 1) out_.push_back(glyph.bytes[0]);
+    else out_ += glyph.bytes;
     ++n;
   }
   col_ = col + n;
