@@ -166,6 +166,41 @@ TEST(VideoServices, LateAnswerIsTakenFromTheInput) {
   EXPECT_TRUE(session.ModesRestored());
 }
 
+// How often `text` occurs in `in`.
+int Count(const std::string& in, const std::string& text) {
+  int n = 0;
+  for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Keys typed while the question waits in vain, or with a reply cut short:
+// they are left in the input once, in order, echoed once, however many
+// calls follow; no part of the reply is left or shown.
+TEST(VideoServices, KeysTypedDuringTheQuestionShowOnce) {
+  struct Case {
+    const char* name;
+    FarEnd far;
+  };
+  FarEnd silent(0, false), cut(100, true);
+  silent.typedWhenAsked = cut.typedWhenAsked = "ab";
+  cut.answerCutTo = 5;
+  for (const Case& c : {Case{"no answer", silent}, Case{"answer cut short", cut}}) {
+    SCOPED_TRACE(c.name);
+    PtySession session(SessionSetup{}, c.far, [](int) {
+      Load();
+      const std::string where = Where();
+      for (int i = 0; i < 30; ++i) CrtWrite("x", 0x07);
+      return where;
+    });
+    EXPECT_EQ(session.queries, 1);
+    EXPECT_EQ(Count(session.received, "ab"), 1) << ::testing::PrintToString(session.received);
+    EXPECT_EQ(session.LeftInInput(), "6162");  // "ab"
+    EXPECT_FALSE(session.ReportShown());
+    EXPECT_EQ(Count(session.received, "[1;"), 0);
+    EXPECT_TRUE(session.ModesRestored());
+  }
+}
+
 // Two programs of one pipeline on one terminal: each gets its own answer.
 TEST(VideoServices, PipelineAsksInTurn) {
   SessionSetup setup;
