@@ -68,15 +68,17 @@ void Foreign(Screen& s) {
   s.cursorInDoubt = true;
 }
 
-// Ends a service. One that sets the cursor sends what the batch holds in
-// one write; the cells and scrolls of the others wait for the cursor that
-// ends the driver call, or for the end of the package's call, so that the
-// whole driver call is one write and the pen stays set across its rows.
+// The model is taller than the terminal and its cursor is on the row the
+// terminal shows last, or below it, where the terminal's cursor is then.
 bool OnLastRow(const Screen& s) {
   return s.model.Rows() > s.renderer.TerminalRows() &&
          s.model.CursorRow() >= s.renderer.TerminalRows() - 1;
 }
 
+// Ends a service. One that sets the cursor sends what the batch holds in
+// one write; the cells and scrolls of the others wait for the cursor that
+// ends the driver call, or for the end of the package's call, so that the
+// whole driver call is one write and the pen stays set across its rows.
 void End(Screen& s, bool placeCursor) {
   if (!placeCursor) return;
   s.renderer.PlaceCursor();
