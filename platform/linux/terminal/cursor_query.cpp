@@ -78,7 +78,6 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-
 void GiveBack(int fd, const std::string& keys) {
   for (char key : keys)
     if (ioctl(fd, TIOCSTI, &key) != 0) break;
