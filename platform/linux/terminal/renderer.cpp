@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 
 namespace host {
 
@@ -450,11 +449,13 @@ void Renderer::CursorAtModelsIfUnknown() {
            std::min(model_.CursorCol(), VisibleCols() - 1));
 }
 
-std::string Renderer::Finish() {
+const std::string& Renderer::Finish() {
   if (lineDrawingKnown_ && lineDrawing_) SetLineDrawing(false);
   if (PenKnown() && !(pen_ == Pen{})) SetPen(Pen{});
   doubt_ = cursorSet_ = penSet_ = false;
-  return std::exchange(out_, std::string());
+  finished_.swap(out_);
+  out_.clear();
+  return finished_;
 }
 
 }  // namespace host

@@ -74,9 +74,9 @@ class Renderer {
   // cursor is, with moves relative to it.
   void CursorAtModelsIfUnknown();
 
-  // The bytes of this batch, the pen put back to the default; empties the
-  // batch.
-  std::string Finish();
+  // The bytes of this batch, the pen put back to the default, valid until
+  // the next Finish(); empties the batch, which keeps its memory.
+  const std::string& Finish();
   bool Pending() const { return !out_.empty(); }
 
  private:
@@ -107,6 +107,7 @@ class Renderer {
   std::unique_ptr<GlyphTable> glyphs_;
   int termCols_, termRows_;
   std::string out_;
+  std::string finished_;  // the last batch finished
 
   // What the terminal has.
   bool cursorKnown_ = false;
