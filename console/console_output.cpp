@@ -44,6 +44,9 @@ void Append(ConsoleOutput& channel, std::string_view chars) {
   }
 }
 
+// The characters the driver acts on; every other byte is a character.
+bool IsControl(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
+
 // One call of the driver: the tracked cursor and the run of ordinary
 // characters not yet written.
 class Run {
@@ -89,6 +92,19 @@ class Run {
           StartAtCursor();
         }
     }
+  }
+
+  // Takes the ordinary characters from the start of `chars` that fit on
+  // the row before the window's last column, at once; answers how many.
+  uint16_t PutOrdinary(const char* chars, uint16_t count) {
+    const ConsoleState& s = Console();
+    const int room = std::min<int>(count, s.windowRight - column_);
+    int n = 0;
+    while (n < room && !IsControl(chars[n])) ++n;
+    std::memcpy(chars_ + length_, chars, static_cast<std::size_t>(n));
+    length_ = static_cast<uint16_t>(length_ + n);
+    column_ = static_cast<uint16_t>(column_ + n);
+    return static_cast<uint16_t>(n);
   }
 
   void Finish() {
@@ -161,7 +177,11 @@ void CloseConsoleOutput() { CloseConsoleOutput(standardOutput); }
 
 void WriteToScreen(uint16_t count, const char* chars) {
   Run run;
-  for (uint16_t i = 0; i < count; ++i) run.Put(chars[i]);
+  for (uint16_t i = 0; i < count;) {
+    const uint16_t n = run.PutOrdinary(chars + i, static_cast<uint16_t>(count - i));
+    i = static_cast<uint16_t>(i + n);
+    if (n == 0) run.Put(chars[i++]);
+  }
   run.Finish();
 }
 
