@@ -27,6 +27,29 @@ def read(path):
         return f.read().strip()
 
 
+def ask_around(rexx, env, question, step):
+    """A REXX program says `question`, waits while the test takes `step`, and
+    says it again: its output and standard error."""
+    ready, done = (os.path.join(rexx.folder, name) for name in ("step-ready", "step-done"))
+    body = """
+        say %(question)s
+        call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
+        do 1000 while stream('%(done)s', 'c', 'query exists') = ''; call DosSleep 10; end
+        say %(question)s
+    """ % dict(question=question, ready=ready, done=done)
+    program = subprocess.Popen(REXX + [rexx.write(body)], env=rexx.env(env),
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+    try:
+        if not wait_until(lambda: os.path.exists(ready), timeout=30):
+            raise AssertionError("the program did not reach its step")
+        step()
+        open(done, "w").close()
+        return program.communicate(timeout=30)
+    finally:
+        program.kill()
+        program.communicate()
+
+
 class SwitchListOnTheDesktop(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
@@ -250,26 +273,12 @@ class SwitchListOnTheDesktop(unittest.TestCase):
     def test_the_session_is_read_at_each_query(self):
         client, (window,) = self.desktop.client("Own session")
         before = os.getsid(client.pid)
-        ready, done = (os.path.join(self.rexx.folder, name) for name in ("session-ready", "session-done"))
-        body = """
-            h = %(h)d
-            say tlGetItemIdSession(h)
-            call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
-            do 1000 while stream('%(done)s', 'c', 'query exists') = ''; call DosSleep 10; end
-            say tlGetItemIdSession(h)
-        """ % dict(h=window, ready=ready, done=done)
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+
+        def make_a_new_session():
             client.stdin.write(b"setsid\n")
             client.stdin.flush()
             self.assertEqual(int(client.stdout.readline()), client.pid)
-            open(done, "w").close()
-            out, err = program.communicate(timeout=30)
-        finally:
-            program.kill()
-            program.communicate()
+        out, err = ask_around(self.rexx, self.desktop.env, "tlGetItemIdSession(%d)" % window, make_a_new_session)
         self.assertEqual(out.split(), [str(before).encode(), str(client.pid).encode()], err)
 
     def test_titles_in_compound_text(self):
@@ -337,26 +346,12 @@ class UnderAManagerThatOnlyNamesItself(unittest.TestCase):
     def test_a_window_id_taken_again_is_seen(self):
         client, window = self.listed_client("First")
         self.listed_client("Other")
-        ready, done = (os.path.join(self.rexx.folder, name) for name in ("ready", "done"))
-        body = """
-            h = %(h)d
-            say tlGetListSize() tlGetItemTitle(h)
-            call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
-            do 1000 while stream('%(done)s', 'c', 'query exists') = ''; call DosSleep 10; end
-            say tlGetListSize() tlGetItemTitle(h)
-        """ % dict(h=window, ready=ready, done=done)
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
-                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-        try:
-            self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+
+        def recreate():
             client.stdin.write(b"recreate\n")
             client.stdin.flush()
             self.assertEqual(client.stdout.readline(), b"recreated\n")
-            open(done, "w").close()
-            out, err = program.communicate(timeout=30)
-        finally:
-            program.kill()
-            program.communicate()
+        out, err = ask_around(self.rexx, self.desktop.env, "tlGetListSize() tlGetItemTitle(%d)" % window, recreate)
         self.assertEqual(out.splitlines(), [b"2 First", b"2 First again"], err)
 
     def test_setters_do_not_wait_for_states_it_does_not_support(self):

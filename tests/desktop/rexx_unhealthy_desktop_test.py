@@ -322,7 +322,7 @@ class UnhealthyDesktop(unittest.TestCase):
                 say slowest n
             """ % dict(ready=ready, count=count)
             env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
-            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+            program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
@@ -404,7 +404,7 @@ class TheProgramsOwnSignals(unittest.TestCase):
             """ % dict(stop=stop, ready=ready, window=window)
             env = rexx.env(desktop.env)
             env.update(LD_PRELOAD=os.environ["OWN_SIGNAL_HANDLER"], OWN_SIGNAL_REPORT=report)
-            program = subprocess.Popen(["regina", rexx.write(body)], env=env,
+            program = subprocess.Popen(REXX + [rexx.write(body)], env=env,
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
