@@ -1,7 +1,8 @@
 // Built into the library: the desktop services, forwarded to the plugin
-// that sits beside the library. Where it cannot be loaded there is no
-// desktop: an empty list, failing entry services, no box; and when a
-// display is set, standard error says why, once.
+// that sits beside the library, the Wayland one or the X11 one. Where none
+// can be loaded there is no desktop: an empty list, failing entry
+// services, no box; and when a display is set, standard error says why,
+// once.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -14,43 +15,88 @@ namespace host {
 
 namespace {
 
-constexpr char kPluginName[] = "libtlfunc-x11.so";
+constexpr char kX11Plugin[] = "libtlfunc-x11.so";
+constexpr char kWaylandPlugin[] = "libtlfunc-wayland.so";
 constexpr uint32_t kNoEntry = 1;
 
-std::string PluginBesideThisLibrary() {
+std::string PluginBesideThisLibrary(const char* name) {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&PluginBesideThisLibrary), &info) == 0 || info.dli_fname == nullptr)
-    return kPluginName;
+    return name;
   std::string path = info.dli_fname;
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? kPluginName : path.substr(0, slash + 1) + kPluginName;
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+void Say(const std::string& line) {
+  std::string text = "TLFUNC: " + line + "\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
 }
 
 // The user has a desktop and would see an empty list without knowing why.
 void Tell(const std::string& why) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return;
-  std::string line = "TLFUNC: no window list, the desktop plugin cannot be used: " + why + "\n";
-  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) Say("no window list, the desktop plugin cannot be used: " + why);
 }
 
-const DesktopServices* Load() {
-  void* plugin = dlopen(PluginBesideThisLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) plugin = dlopen(kPluginName, RTLD_NOW | RTLD_LOCAL);
+void* Open(const char* name) {
+  void* plugin = dlopen(PluginBesideThisLibrary(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin == nullptr) plugin = dlopen(name, RTLD_NOW | RTLD_LOCAL);
   if (plugin == nullptr) {
     const char* error = dlerror();
-    Tell(error ? error : kPluginName);
-    return nullptr;
+    Tell(error ? error : name);
   }
+  return plugin;
+}
+
+const DesktopServices* ServicesOf(void* plugin, const char* name) {
+  if (plugin == nullptr) return nullptr;
   auto entry = reinterpret_cast<decltype(&tlDesktopServices)>(dlsym(plugin, "tlDesktopServices"));
   // Both sides check: a plugin from before the version was passed ignores
   // it, but its table does not start with this one.
   const DesktopServices* services = entry ? entry(kDesktopInterfaceVersion) : nullptr;
   if (services == nullptr || services->interfaceVersion != kDesktopInterfaceVersion) {
-    Tell(std::string(kPluginName) + " is of another build");
+    Tell(std::string(name) + " is of another build");
     return nullptr;
   }
   return services;
+}
+
+// What the compositor at WAYLAND_DISPLAY offers, as the Wayland plugin
+// finds it; the plugin stays loaded, since its connection is kept.
+enum class Offer { kNoCompositor = 0, kNone = 1, kWindowList = 2 };
+
+Offer Ask(void* wayland) {
+  using Probe = int (*)();
+  auto probe = wayland ? reinterpret_cast<Probe>(dlsym(wayland, "tlWaylandWindowList")) : nullptr;
+  return probe ? static_cast<Offer>(probe()) : Offer::kNoCompositor;
+}
+
+// The Wayland plugin where the compositor offers a window list (its list
+// has the native windows, which the X11 one lacks); else the X11 plugin
+// where DISPLAY is set. TLFUNC_DESKTOP=x11 or wayland chooses. A session
+// without WAYLAND_DISPLAY never loads the Wayland plugin.
+const DesktopServices* Load() {
+  const char* chosen = std::getenv("TLFUNC_DESKTOP");
+  std::string choice = chosen ? chosen : "";
+  if (choice == "x11") return ServicesOf(Open(kX11Plugin), kX11Plugin);
+  if (choice == "wayland" || Set("WAYLAND_DISPLAY")) {
+    void* wayland = Open(kWaylandPlugin);
+    const DesktopServices* services = ServicesOf(wayland, kWaylandPlugin);
+    Offer offer = services ? Ask(wayland) : Offer::kNoCompositor;
+    if (offer == Offer::kWindowList || choice == "wayland") return services;
+    bool x11 = Set("DISPLAY");
+    if (offer == Offer::kNone)
+      Say(std::string("the Wayland compositor offers no window list to clients; ") +
+          (x11 ? "only X11 windows are listed" : "the list is empty"));
+    // Without X, the Wayland plugin still shows the message box.
+    if (!x11) return services;
+  }
+  return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
 const DesktopServices* Desktop() {
