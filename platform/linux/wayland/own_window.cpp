@@ -51,7 +51,7 @@ constexpr char kPopTitle[] = "\033[23;2t";
 
 bool WriteTerminalTitle(std::string_view utf8) { return WriteToTerminal(TitleSequence(utf8)); }
 
-HSWITCH FindByTitleMarker(DesktopSession& desktop, Clock::time_point deadline) {
+HSWITCH FindByTitleMarker(DesktopSession& desktop, Clock::time_point until, Clock::time_point deadline) {
   std::unordered_map<HSWITCH, std::string> before;
   for (const auto& toplevel : desktop.toplevels) before.emplace(toplevel->handle, toplevel->title);
   const std::string marker = Marker();
@@ -62,10 +62,18 @@ HSWITCH FindByTitleMarker(DesktopSession& desktop, Clock::time_point deadline) {
       if (toplevel->ready && toplevel->title.find(marker) != std::string::npos) found = toplevel->handle;
     return found != 0;
   };
-  DispatchUntil(desktop.compositor, std::min(deadline, Clock::now() + kTitleWait), marked);
+  DispatchUntil(desktop.compositor, std::min(until, deadline), marked);
   // The title the window had, also where the terminal keeps no stack.
   auto old = before.find(found);
   WriteToTerminal(kPopTitle + (old != before.end() ? TitleSequence(old->second) : std::string()));
+  if (found) {
+    auto restored = [&] {
+      for (const auto& toplevel : desktop.toplevels)
+        if (toplevel->handle == found) return toplevel->title.find(marker) == std::string::npos;
+      return true;
+    };
+    DispatchUntil(desktop.compositor, std::min(deadline, Clock::now() + kTitleWait), restored);
+  }
   return found;
 }
 

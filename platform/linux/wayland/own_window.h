@@ -15,7 +15,8 @@ namespace host {
 bool WriteTerminalTitle(std::string_view utf8);
 
 // The window whose title changes when the process's terminal is given a
-// marker title, or 0; the window's title is given back afterwards.
-HSWITCH FindByTitleMarker(DesktopSession& desktop, Clock::time_point deadline);
+// marker title (looked for until `until`), or 0; the window's title is
+// given back afterwards, by the call's deadline.
+HSWITCH FindByTitleMarker(DesktopSession& desktop, Clock::time_point until, Clock::time_point deadline);
 
 }  // namespace host

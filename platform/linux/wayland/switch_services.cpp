@@ -24,6 +24,8 @@ constexpr uint32_t kFailed = 1;
 // How long after a terminal starts its window may take to be listed, and
 // how often the list is looked at meanwhile.
 constexpr auto kWindowGrace = std::chrono::milliseconds(2000);
+// How long a terminal may take to show a title it is given.
+constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
 // How long the compositor may take to carry out a request.
 constexpr auto kChangeWait = std::chrono::milliseconds(1000);
 
@@ -128,13 +130,17 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
     found = EntriesOfProcesses(host::Entries(*desktop), chain);
     return !found.empty();
   };
-  if (!listed() && Young(chain)) DispatchUntil(desktop->compositor, graceEnd, listed);
-  HSWITCH handle = found.size() == 1 ? found.front() : 0;
-  // Several windows of one process (a terminal server), or no pids at all:
-  // the process's own terminal says which window is its.
-  if (own && handle == 0) handle = host::FindByTitleMarker(*desktop, call.deadline);
-  if (own) desktop->ownWindow = handle;
-  return handle != 0 ? handle : (found.empty() ? 0 : found.front());
+  const bool young = Young(chain);
+  if (!listed() && young) DispatchUntil(desktop->compositor, graceEnd, listed);
+  if (!own) return found.empty() ? 0 : found.front();
+  // Several windows of one process (a terminal server, whose new window may
+  // not be shown yet while its others are), or no pids at all: the
+  // process's own terminal says which window is its.
+  HSWITCH handle = found.size() == 1 && !young ? found.front() : 0;
+  if (handle == 0) handle = host::FindByTitleMarker(*desktop, std::max(graceEnd, host::Clock::now() + kMarkerWait), call.deadline);
+  if (handle == 0 && !found.empty()) handle = found.front();
+  desktop->ownWindow = handle;
+  return handle;
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {

@@ -1,0 +1,231 @@
+"""REXX programs run by Regina with the built library on a headless Wayland
+compositor, with real clients (foot, and a client of our own), checked
+against the compositor's own view: sway's tree, and what the compositor
+tells the clients it activates.
+
+    rexx_wayland_test.py LIBRARY_DIR COMPOSITOR     (sway, kwin or weston)
+
+Skipped (exit 77, with a line saying why) where the compositor is not
+installed.
+"""
+import os
+import select
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compositor import Compositor, wait_until  # noqa: E402
+
+LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
+COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
+LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+class Windows:
+    """Our test client's windows and what it says of their activation."""
+
+    def __init__(self, wayland, *titles, count=1):
+        self.process = wayland.client(*titles, count=count)
+        self.active = set()
+
+    def read(self):
+        while select.select([self.process.stdout], [], [], 0)[0]:
+            line = self.process.stdout.readline().decode().rstrip("\n")
+            if not line:
+                return
+            state, _, title = line.partition(" ")
+            (self.active.add if state == "active" else self.active.discard)(title)
+
+    def is_active(self, title):
+        self.read()
+        return title in self.active
+
+
+class Base(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.wayland = Compositor(COMPOSITOR).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wayland.__exit__(None, None, None)
+
+    def run_rexx(self, body, extra_env=None, unset=()):
+        env = dict(self.wayland.env)
+        for name in unset:
+            env.pop(name, None)
+        env.pop("DISPLAY", None)
+        return self.rexx.run(body, env, extra_env=extra_env)
+
+    def say(self, body, **kwargs):
+        status, out, err = self.run_rexx(body, **kwargs)
+        self.assertEqual(status, 0, err)
+        return out.decode("cp866").splitlines()
+
+    def in_terminal(self, body, title, command=("foot",), extra=()):
+        """Runs the program in a new terminal window titled `title`; answers
+        its output lines once it has ended."""
+        out = tempfile.mktemp(prefix="tl-wl-out-", dir=self.wayland.run_dir)
+        path = self.rexx.write(body)
+        env = self.rexx.env(self.wayland.env)
+        program = "regina %s > %s 2>&1; echo $? > %s.done; sleep 30" % (path, out, out)
+        terminal = self.wayland.start(*command, *extra, "-T", title, "sh", "-c", program, env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        done = wait_until(lambda: os.path.exists(out + ".done"), timeout=60)
+        self.assertTrue(done, "the terminal ran nothing")
+        with open(out, "rb") as f:
+            lines = f.read().decode("cp866").splitlines()
+        return terminal, lines
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class SwitchListOnTheCompositor(Base):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.alpha = Windows(cls.wayland, "Alpha Привет мир")
+        cls.pair = Windows(cls.wayland, "Beta shared", "Gamma shared")
+
+    def listing(self):
+        return self.say("n = tlGetListSize(); say n\n"
+                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
+
+    def entries(self):
+        lines = self.listing()
+        rows = [line.split(" ", 2) for line in lines[1:]]
+        self.assertEqual(int(lines[0]), len(rows))
+        return [(int(h), int(pid), title) for h, pid, title in rows]
+
+    def handle_of(self, title):
+        return next(h for h, _, t in self.entries() if t == title)
+
+    def test_lists_every_window_with_its_title_and_pid(self):
+        rows = self.entries()
+        titles = [title for _, _, title in rows]
+        for title in ("Alpha Привет мир", "Beta shared", "Gamma shared"):
+            self.assertEqual(titles.count(title), 1, titles)
+        pids = {title: pid for _, pid, title in rows}
+        self.assertEqual(pids["Alpha Привет мир"], self.alpha.process.pid)
+        self.assertEqual(pids["Beta shared"], self.pair.process.pid)
+        self.assertEqual(pids["Gamma shared"], self.pair.process.pid)
+        handles = [h for h, _, _ in rows]
+        self.assertEqual(len(set(handles)), len(handles))
+
+    def test_entry_fields(self):
+        h = self.handle_of("Alpha Привет мир")
+        lines = self.say("h = %d; say tlGetItemhwnd(h); say tlGetItemidSession(h); say tlGetItemuchVisibility(h);"
+                         " say tlGetItemfbJump(h)" % h)
+        self.assertEqual(lines, [str(h), str(os.getsid(self.alpha.process.pid)), "4", "2"])
+
+    def test_search_by_title_ignores_case_and_reads_cyrillic(self):
+        h = self.handle_of("Alpha Привет мир")
+        self.assertEqual(self.say("say tlSearchListByTitle('ПРИВЕТ')"), [str(h)])
+        self.assertEqual(self.say("say tlSearchListByTitle('no such window')"), ["-1"])
+
+    def test_switching_activates_the_window(self):
+        for title, windows in (("Gamma shared", self.pair), ("Alpha Привет мир", self.alpha),
+                               ("Beta shared", self.pair)):
+            h = self.handle_of(title)
+            self.say("call tlSwitchToProgram %d" % h)
+            self.assertTrue(wait_until(lambda: windows.is_active(title), timeout=5), title)
+            if COMPOSITOR == "sway":
+                self.assertEqual(self.wayland.sway_focused(), title)
+
+    def test_a_handle_lives_as_long_as_its_window_and_is_never_reused(self):
+        # Within one program: its window closes, another with the same
+        # title opens, and the old handle names nothing.
+        brief = Windows(self.wayland, "Brief window")
+        lines = self.say(
+            "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
+            "'kill' tlGetItemidProcess(h)\n"
+            "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
+            "say '[' || tlGetItemTitle(h) || ']'\n"
+            "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
+            "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
+            "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
+            "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
+            "'kill' tlGetItemidProcess(g)",
+            extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
+        brief.process.wait()
+        self.wayland.clients.remove(brief.process)
+        h, title = lines[0].split(" ", 1)
+        self.assertEqual(title, "Brief window")
+        self.assertEqual(lines[1], "[]")
+        g, title = lines[2].split(" ", 1)
+        self.assertEqual(title, "Brief window")
+        handles = [int(x) for x in lines[3].split()]
+        self.assertGreater(int(g), max(x for x in handles if x != int(g)))
+        self.assertNotIn(int(h), handles)
+
+    def test_many_windows_with_cyrillic_titles(self):
+        many = Windows(self.wayland, "Окно номер", count=150)
+        titles = [t for _, _, t in self.entries()]
+        self.assertEqual(titles.count("Окно номер"), 150)
+        self.wayland.close(many.process)
+
+    def test_another_windows_title_stays(self):
+        h = self.handle_of("Gamma shared")
+        self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
+                         ["Gamma shared"])
+
+    def test_current_is_the_terminal_window(self):
+        body = "h = tlGetCurrent(); say h; say tlGetItemTitle(h)"
+        terminal, lines = self.in_terminal(body, "The foot terminal")
+        self.assertEqual(lines[1:], ["The foot terminal"], lines)
+        self.wayland.close(terminal)
+
+    def test_current_among_windows_of_one_terminal_server(self):
+        if not shutil.which("footclient"):
+            self.skipTest("footclient is not installed")
+        server = self.wayland.start("foot", "--server", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(self.wayland.run_dir, "foot-%s.sock" % self.wayland.env["WAYLAND_DISPLAY"])
+        self.assertTrue(wait_until(lambda: os.path.exists(socket)))
+        other = self.wayland.start("footclient", "-T", "Server window one", "sleep", "60",
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertTrue(wait_until(lambda: "Server window one" in [t for _, _, t in self.entries()]))
+        body = ("h = tlGetCurrent(); say h; say tlGetItemTitle(h)\n"
+                "call tlSetItemTitle h, 'Новое имя'; say tlGetItemTitle(h)")
+        terminal, lines = self.in_terminal(body, "Server window two", command=("footclient", "-E"))
+        self.assertEqual(lines[1:], ["Server window two", "Новое имя"], lines)
+        titles = [t for _, _, t in self.entries()]
+        self.assertIn("Новое имя", titles)
+        self.assertIn("Server window one", titles)
+        self.assertFalse([t for t in titles if t.startswith("TLFUNC-")])
+        for process in (terminal, other, server):
+            self.wayland.close(process)
+
+
+class TheChoiceOfPlugin(Base):
+    def test_says_why_the_list_is_empty(self):
+        status, out, err = self.run_rexx("say tlGetListSize()")
+        self.assertEqual(status, 0, err)
+        if LISTS:
+            self.assertEqual(err, b"")
+        else:
+            self.assertEqual(out.split(), [b"0"])
+            self.assertEqual(err.decode(), "TLFUNC: the Wayland compositor offers no window list to clients;"
+                             " the list is empty\n")
+
+    def test_x11_when_chosen(self):
+        # No X display here: the X11 plugin lists nothing and says nothing.
+        status, out, err = self.run_rexx("say tlGetListSize()", extra_env={"TLFUNC_DESKTOP": "x11"})
+        self.assertEqual((status, out.split(), err), (0, [b"0"], b""))
+
+    def test_no_wayland_library_without_wayland_display(self):
+        body = "say tlGetListSize(); 'grep -c libwayland /proc/$PPID/maps || true'"
+        status, out, err = self.run_rexx(body, unset=("WAYLAND_DISPLAY",))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.split(), [b"0", b"0"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
