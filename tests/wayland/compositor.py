@@ -160,10 +160,13 @@ class Compositor:
         self.clients.append(process)
         return process
 
-    def client(self, *titles, count=1, app_id="tl-test-client", timeout=30):
-        """Starts our test client with a window per title (`count` of each);
-        answers the process once the compositor has shown them."""
-        process = self.start(self.client_program, "--count", str(count), "--app-id", app_id, *titles,
+    def client(self, *titles, count=1, app_id="tl-test-client", run=None, env=None, timeout=30):
+        """Starts our test client with a window per title (`count` of each),
+        running `run` as its child if given; answers the process once the
+        compositor has shown them."""
+        extra = ["--run", run] if run else []
+        process = self.start(self.client_program, "--count", str(count), "--app-id", app_id, *extra, *titles,
+                             env=env,
                              stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
         if not select.select([process.stdout], [], [], timeout)[0] or process.stdout.readline() != b"ready\n":
             raise RuntimeError("the test client showed no window")

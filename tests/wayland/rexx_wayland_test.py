@@ -177,15 +177,33 @@ class SwitchListOnTheCompositor(Base):
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
                          ["Gamma shared"])
 
+    def test_current_is_the_window_of_the_nearest_ancestor(self):
+        out = os.path.join(self.wayland.run_dir, "current.out")
+        path = self.rexx.write("h = tlGetCurrent(); say tlGetItemTitle(h)")
+        parent = self.wayland.client("The parent window", run="sh -c 'regina %s > %s 2>&1'; touch %s.done"
+                                     % (path, out, out), env=self.rexx.env(self.wayland.env))
+        self.assertTrue(wait_until(lambda: os.path.exists(out + ".done"), timeout=60))
+        with open(out, "rb") as f:
+            self.assertEqual(f.read().decode("cp866").splitlines(), ["The parent window"])
+        self.wayland.close(parent)
+
+    def foot(self):
+        if not shutil.which("foot"):
+            self.skipTest("foot is not installed")
+        if COMPOSITOR == "kwin":
+            # KWin's virtual output has no physical size (-1 mm), and foot
+            # 1.13 dies of it (SIGFPE).
+            self.skipTest("foot cannot run on KWin's virtual output")
+
     def test_current_is_the_terminal_window(self):
+        self.foot()
         body = "h = tlGetCurrent(); say h; say tlGetItemTitle(h)"
         terminal, lines = self.in_terminal(body, "The foot terminal")
         self.assertEqual(lines[1:], ["The foot terminal"], lines)
         self.wayland.close(terminal)
 
     def test_current_among_windows_of_one_terminal_server(self):
-        if not shutil.which("footclient"):
-            self.skipTest("footclient is not installed")
+        self.foot()
         server = self.wayland.start("foot", "--server", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         socket = os.path.join(self.wayland.run_dir, "foot-%s.sock" % self.wayland.env["WAYLAND_DISPLAY"])
         self.assertTrue(wait_until(lambda: os.path.exists(socket)))

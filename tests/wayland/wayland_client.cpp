@@ -4,7 +4,10 @@
 // "inactive T" as the compositor activates window T or takes that away,
 // and lives until its standard input closes.
 //
-//   wayland_client [--count N] [--app-id ID] TITLE...
+// With --run, a shell runs COMMAND as the client's child once the windows
+// are shown.
+//
+//   wayland_client [--count N] [--app-id ID] [--run COMMAND] TITLE...
 #include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -99,9 +102,11 @@ int main(int argc, char** argv) {
   int count = 1;
   std::string appId = "tl-test-client";
   std::vector<std::string> titles;
+  const char* command = nullptr;
   for (int k = 1; k < argc; ++k) {
     if (!std::strcmp(argv[k], "--count") && k + 1 < argc) count = std::atoi(argv[++k]);
     else if (!std::strcmp(argv[k], "--app-id") && k + 1 < argc) appId = argv[++k];
+    else if (!std::strcmp(argv[k], "--run") && k + 1 < argc) command = argv[++k];
     else titles.emplace_back(argv[k]);
   }
   wl_display* display = wl_display_connect(nullptr);
@@ -136,6 +141,10 @@ int main(int argc, char** argv) {
     if (window.active) std::printf("active %s\n", window.title.c_str());
   std::fflush(stdout);
   told = true;
+  if (command && fork() == 0) {
+    execl("/bin/sh", "sh", "-c", command, static_cast<char*>(nullptr));
+    _exit(127);
+  }
   // Serves the compositor's pings until standard input closes.
   pollfd fds[2] = {{wl_display_get_fd(display), POLLIN, 0}, {STDIN_FILENO, POLLIN, 0}};
   for (;;) {
