@@ -9,7 +9,9 @@ namespace tl {
 namespace {
 
 constexpr uint16_t kScreen = 0;
-ConsoleOutput standardOutput;
+// Set up at compile time: the library's load may use it before any
+// dynamic initialisation has run.
+constinit ConsoleOutput standardOutput;
 
 bool CloseNothing(ConsoleOutput&) { return true; }
 

@@ -19,7 +19,7 @@ struct ConsoleOutput {
   Mode mode = Mode::Closed;
   uint16_t capacity = kCapacity;
   uint16_t count = 0;
-  char buffer[kCapacity];
+  char buffer[kCapacity]{};
   ChannelRoutine open = nullptr;
   ChannelRoutine output = nullptr;  // called when the buffer is full
   ChannelRoutine flush = nullptr;   // called at the end of every write

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 #include "platform/linux/terminal/renderer.h"
 #include "platform/linux/terminal/screen_model.h"
 

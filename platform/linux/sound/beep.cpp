@@ -43,8 +43,8 @@ uint32_t DosBeep(uint32_t frequency, uint32_t duration) {
   const host::AlsaLibrary* alsa = host::Alsa();
   auto playback = alsa ? host::PlayOnThread(*alsa, frequency, duration, end + host::kPlayOut,
                                             end + host::kGiveUp)
-                       : host::Playback::kNoDevice;
-  if (playback == host::Playback::kNoDevice) host::RingBell();
+                       : host::Playback::NoDevice;
+  if (playback == host::Playback::NoDevice) host::RingBell();
   // Silence, a lost device or one faster than real time: wait out the rest.
   std::this_thread::sleep_until(end);
   return NO_ERROR;

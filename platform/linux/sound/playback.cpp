@@ -24,14 +24,14 @@ int MillisecondsUntil(SteadyTime deadline) {
   return static_cast<int>(std::clamp<decltype(left)>(left, 0, 1000000));
 }
 
-enum class RateChoice { kFound, kNoDevice, kNone };
+enum class RateChoice { Found, NoDevice, None };
 
 // The rate to open the device at, among those it offers itself: ALSA's own
 // resampling is off while choosing, since through it every rate looks offered
 // and its converter lets the folded tone through.
 RateChoice ChooseRate(const AlsaLibrary& alsa, snd_pcm_t* pcm, uint32_t frequency, unsigned& rate) {
   snd_pcm_hw_params_t* raw = nullptr;
-  if (alsa.snd_pcm_hw_params_malloc(&raw) < 0) return RateChoice::kNoDevice;
+  if (alsa.snd_pcm_hw_params_malloc(&raw) < 0) return RateChoice::NoDevice;
   std::unique_ptr<snd_pcm_hw_params_t, decltype(alsa.snd_pcm_hw_params_free)> params(
       raw, alsa.snd_pcm_hw_params_free);
   if (alsa.snd_pcm_hw_params_any(pcm, raw) < 0 ||
@@ -39,14 +39,14 @@ RateChoice ChooseRate(const AlsaLibrary& alsa, snd_pcm_t* pcm, uint32_t frequenc
       alsa.snd_pcm_hw_params_set_format(pcm, raw, SND_PCM_FORMAT_S16) < 0 ||
       alsa.snd_pcm_hw_params_set_channels(pcm, raw, 1) < 0 ||
       alsa.snd_pcm_hw_params_set_rate_resample(pcm, raw, 0) < 0)
-    return RateChoice::kNoDevice;
+    return RateChoice::NoDevice;
   ToneRates rates = RatesFor(frequency);
   unsigned lowest = rates.lowest;
   rate = rates.preferred;
   if (alsa.snd_pcm_hw_params_set_rate_min(pcm, raw, &lowest, nullptr) < 0 ||
       alsa.snd_pcm_hw_params_set_rate_near(pcm, raw, &rate, nullptr) < 0)
-    return RateChoice::kNone;
-  return RateChoice::kFound;
+    return RateChoice::None;
+  return RateChoice::Found;
 }
 
 // Writes the whole tone without blocking; answers false when the deadline
@@ -104,22 +104,22 @@ Playback PlayTone(const AlsaLibrary& alsa, uint32_t frequency, uint32_t duration
   snd_pcm_t* raw = nullptr;
   // A non-blocking open: a busy device must fail, not wait until it is free.
   if (alsa.snd_pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK) < 0)
-    return Playback::kNoDevice;
+    return Playback::NoDevice;
   std::unique_ptr<snd_pcm_t, PcmCloser> pcm(raw, PcmCloser{&alsa});
   unsigned rate = 0;
   switch (ChooseRate(alsa, raw, frequency, rate)) {
-    case RateChoice::kNoDevice: return Playback::kNoDevice;
-    case RateChoice::kNone: return Playback::kInaudible;
-    case RateChoice::kFound: break;
+    case RateChoice::NoDevice: return Playback::NoDevice;
+    case RateChoice::None: return Playback::Inaudible;
+    case RateChoice::Found: break;
   }
   if (alsa.snd_pcm_set_params(raw, SND_PCM_FORMAT_S16, SND_PCM_ACCESS_RW_INTERLEAVED, 1, rate, 0,
                               kLatencyMicroseconds) < 0)
-    return Playback::kNoDevice;
+    return Playback::NoDevice;
   Tone tone(frequency, rate, static_cast<uint64_t>(duration) * rate / 1000);
   if (Write(alsa, raw, tone, deadline)) AwaitPlayed(alsa, raw, rate, deadline);
   // Whatever the deadline cut off is dropped here, not played late.
   alsa.snd_pcm_drop(raw);
-  return Playback::kPlayed;
+  return Playback::Played;
 }
 
 }  // namespace host

@@ -11,9 +11,9 @@ namespace host {
 using SteadyTime = std::chrono::steady_clock::time_point;
 
 enum class Playback {
-  kPlayed,     // played, or as much of it as the deadline let through
-  kNoDevice,   // no default device, or one that takes no 16-bit mono samples
-  kInaudible,  // none of the device's rates can carry the tone
+  Played,     // played, or as much of it as the deadline let through
+  NoDevice,   // no default device, or one that takes no 16-bit mono samples
+  Inaudible,  // none of the device's rates can carry the tone
 };
 
 // Opens the default device at a rate that carries `frequency` and plays

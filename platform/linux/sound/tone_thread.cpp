@@ -37,7 +37,7 @@ void KeepLoaded() {
 }  // namespace
 
 std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency, uint32_t duration,
-                                     SteadyTime play_deadline, SteadyTime wait_until) {
+                                     SteadyTime playDeadline, SteadyTime waitUntil) {
   if (playing.exchange(true)) return std::nullopt;
   KeepLoaded();
   auto outcome = std::make_shared<Outcome>();
@@ -48,8 +48,8 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
   pthread_sigmask(SIG_SETMASK, &all, &kept);
   bool started = true;
   try {
-    std::thread([library = &alsa, frequency, duration, play_deadline, outcome] {
-      Playback playback = PlayTone(*library, frequency, duration, play_deadline);
+    std::thread([library = &alsa, frequency, duration, playDeadline, outcome] {
+      Playback playback = PlayTone(*library, frequency, duration, playDeadline);
       playing = false;
       std::lock_guard<std::mutex> hold(outcome->lock);
       outcome->playback = playback;
@@ -62,7 +62,7 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
   pthread_sigmask(SIG_SETMASK, &kept, nullptr);
   if (!started) return std::nullopt;
   std::unique_lock<std::mutex> hold(outcome->lock);
-  outcome->ready.wait_until(hold, wait_until, [&] { return outcome->playback.has_value(); });
+  outcome->ready.wait_until(hold, waitUntil, [&] { return outcome->playback.has_value(); });
   return outcome->playback;
 }
 

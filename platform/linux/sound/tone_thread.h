@@ -11,11 +11,11 @@
 
 namespace host {
 
-// Plays the tone (PlayTone, within `play_deadline`) on a thread and waits for
-// it until `wait_until`. Answers how it went; nothing when the thread still
+// Plays the tone (PlayTone, within `playDeadline`) on a thread and waits for
+// it until `waitUntil`. Answers how it went; nothing when the thread still
 // runs then, or when a thread left behind by an earlier call still runs (the
 // tone is not played: the server has not answered that one yet).
 std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency, uint32_t duration,
-                                     SteadyTime play_deadline, SteadyTime wait_until);
+                                     SteadyTime playDeadline, SteadyTime waitUntil);
 
 }  // namespace host

@@ -1,8 +1,7 @@
 // Built into the Wayland desktop plugin: hands the library its services,
 // and tells whether the compositor offers a window list at all.
 #include "platform/linux/wayland/desktop_session.h"
-#include "platform/linux/wayland/offered_list.h"
-#include "platform/linux/x11/plugin_interface.h"
+#include "platform/linux/desktop_plugin.h"
 
 extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices(
     uint32_t interfaceVersion) {
@@ -13,8 +12,8 @@ extern "C" __attribute__((visibility("default"))) const host::DesktopServices* t
   return interfaceVersion == host::kDesktopInterfaceVersion ? &services : nullptr;
 }
 
-extern "C" __attribute__((visibility("default"))) host::WaylandList tlWaylandWindowList() {
+extern "C" __attribute__((visibility("default"))) host::WaylandOffer tlWaylandWindowList() {
   host::DesktopSession* desktop = host::CurrentDesktop(host::Clock::now() + host::kCallBound);
-  if (!desktop) return host::WaylandList::kNoCompositor;
-  return host::HasWindowList(*desktop) ? host::WaylandList::kOffered : host::WaylandList::kNone;
+  if (!desktop) return host::WaylandOffer::kNoCompositor;
+  return host::HasWindowList(*desktop) ? host::WaylandOffer::kWindowList : host::WaylandOffer::kNone;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/x11/process_tree.h"

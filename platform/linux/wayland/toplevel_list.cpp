@@ -7,7 +7,7 @@
 #include <unordered_map>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 

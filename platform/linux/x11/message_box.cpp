@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 #include "platform/linux/x11/window_title.h"
 
 namespace host {

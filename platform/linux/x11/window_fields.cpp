@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 #include "platform/linux/x11/window_name_text.h"
 
 namespace host {

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 
 namespace host {
 

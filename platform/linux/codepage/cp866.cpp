@@ -1,11 +1,11 @@
-#include "platform/linux/terminal/cp866.h"
+#include "platform/linux/codepage/cp866.h"
 
 namespace host {
 
 namespace {
 
 constexpr char32_t kGlyphs[256] = {
-#include "platform/linux/terminal/cp866_table.inc"
+#include "platform/linux/codepage/cp866_table.inc"
 };
 
 uint8_t FromUnicode(char32_t c) {

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/x11/plugin_interface.h"
+#include "platform/linux/desktop_plugin.h"
 
 namespace host {
 
@@ -66,14 +66,11 @@ const DesktopServices* ServicesOf(void* plugin, const char* name) {
   return services;
 }
 
-// What the compositor at WAYLAND_DISPLAY offers, as the Wayland plugin
-// finds it; the plugin stays loaded, since its connection is kept.
-enum class Offer { kNoCompositor = 0, kNone = 1, kWindowList = 2 };
-
-Offer Ask(void* wayland) {
-  using Probe = int (*)();
-  auto probe = wayland ? reinterpret_cast<Probe>(dlsym(wayland, "tlWaylandWindowList")) : nullptr;
-  return probe ? static_cast<Offer>(probe()) : Offer::kNoCompositor;
+// What the compositor offers; the plugin stays loaded, since its
+// connection is kept.
+WaylandOffer Ask(void* wayland) {
+  auto probe = reinterpret_cast<decltype(&tlWaylandWindowList)>(dlsym(wayland, "tlWaylandWindowList"));
+  return probe ? probe() : WaylandOffer::kNoCompositor;
 }
 
 // The Wayland plugin where the compositor offers a window list (its list
@@ -87,10 +84,10 @@ const DesktopServices* Load() {
   if (choice == "wayland" || Set("WAYLAND_DISPLAY")) {
     void* wayland = Open(kWaylandPlugin);
     const DesktopServices* services = ServicesOf(wayland, kWaylandPlugin);
-    Offer offer = services ? Ask(wayland) : Offer::kNoCompositor;
-    if (offer == Offer::kWindowList || choice == "wayland") return services;
+    WaylandOffer offer = services ? Ask(wayland) : WaylandOffer::kNoCompositor;
+    if (offer == WaylandOffer::kWindowList || choice == "wayland") return services;
     bool x11 = Set("DISPLAY");
-    if (offer == Offer::kNone)
+    if (offer == WaylandOffer::kNone)
       Say(std::string("the Wayland compositor offers no window list to clients; ") +
           (x11 ? "only X11 windows are listed" : "the list is empty"));
     // Without X, the Wayland plugin still shows the message box.
