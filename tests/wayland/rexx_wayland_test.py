@@ -11,6 +11,7 @@ installed.
 import os
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -18,11 +19,13 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositor import Compositor, wait_until  # noqa: E402
+from compositor import Compositor, shared_copy, wait_until  # noqa: E402
+from desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
 LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+CALL_BOUND = 3.0  # seconds, whatever the compositor does
 
 
 def cp866(text):
@@ -237,6 +240,41 @@ class TheChoiceOfPlugin(Base):
         # No X display here: the X11 plugin lists nothing and says nothing.
         status, out, err = self.run_rexx("say tlGetListSize()", extra_env={"TLFUNC_DESKTOP": "x11"})
         self.assertEqual((status, out.split(), err), (0, [b"0"], b""))
+
+    def test_the_wayland_list_also_where_x_is_set_else_x11_windows_and_why(self):
+        os.environ["TEST_CLIENT"] = os.path.join(shared_copy([os.environ["TEST_CLIENT"]]), "test_client")
+        with Desktop() as x:
+            x.client("An X window")
+            status, out, err = self.run_rexx(
+                "n = tlGetListSize(); do k = 1 to n; say tlGetItemTitle(tlGetListItem(k)); end",
+                extra_env={"DISPLAY": x.display})
+        self.assertEqual(status, 0, err)
+        titles = out.decode("cp866").splitlines()
+        if LISTS:
+            self.assertEqual(err, b"")
+            self.assertNotIn("An X window", titles)
+        else:
+            self.assertEqual(titles, ["An X window"])
+            self.assertEqual(err.decode(), "TLFUNC: the Wayland compositor offers no window list to clients;"
+                             " only X11 windows are listed\n")
+
+    def test_every_call_is_bounded_while_the_compositor_is_stopped(self):
+        # Each call's answer in brackets, and its time.
+        body = ("calls = 'tlGetListSize() tlGetListItem(1) tlGetCurrent() tlGetItemTitle(1)'\n"
+                "do k = 1 to words(calls)\n"
+                "  call time 'R'; interpret 'x =' word(calls, k); say word(calls, k) '[' || x || ']' time('E')\n"
+                "end")
+        os.killpg(self.wayland.process.pid, signal.SIGSTOP)
+        try:
+            status, out, err = self.run_rexx(body)
+        finally:
+            os.killpg(self.wayland.process.pid, signal.SIGCONT)
+        self.assertEqual(status, 0, err)
+        rows = [line.split() for line in out.decode().splitlines()]
+        self.assertEqual([row[:2] for row in rows], [["tlGetListSize()", "[0]"], ["tlGetListItem(1)", "[-1]"],
+                                                    ["tlGetCurrent()", "[0]"], ["tlGetItemTitle(1)", "[]"]])
+        for row in rows:
+            self.assertLess(float(row[2]), CALL_BOUND, row)
 
     def test_no_wayland_library_without_wayland_display(self):
         body = "say tlGetListSize(); 'grep -c libwayland /proc/$PPID/maps || true'"
