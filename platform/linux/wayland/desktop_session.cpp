@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/linux/wayland/sway_ipc.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
@@ -89,7 +88,9 @@ HSWITCH NewHandle() {
   return lastHandle;
 }
 
-DesktopSession* CurrentDesktop(Clock::time_point deadline) {
+const DesktopSession* KeptDesktop() { return session && !session->compositor.failed ? session : nullptr; }
+
+DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {
     Close(session);
     session = nullptr;
@@ -103,8 +104,7 @@ DesktopSession* CurrentDesktop(Clock::time_point deadline) {
       return nullptr;
     }
   }
-  if (!RoundTrip(session->compositor, deadline)) return nullptr;
-  AskPidsOfCompositor(*session, deadline);
+  if (refresh && !RoundTrip(session->compositor, deadline)) return nullptr;
   return session;
 }
 

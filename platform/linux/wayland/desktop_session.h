@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/linux/wayland/compositor.h"
@@ -44,6 +45,7 @@ struct DesktopSession {
   // changed.
   bool entriesStale = true;
   std::vector<SWENTRY> entries;
+  std::unordered_map<HSWITCH, std::size_t> entryOf;  // where each handle's entry is
   // The last call counted the list: the filling call that follows answers
   // from the same view, so that count and entries agree.
   bool justCounted = false;
@@ -57,9 +59,13 @@ struct DesktopSession {
 HSWITCH NewHandle();
 
 // The session for the call under way, brought up to date by one round
-// trip; nullptr without a compositor that answers. A broken or silent
-// connection is dropped and opened again at a later call, after a pause.
-DesktopSession* CurrentDesktop(Clock::time_point deadline);
+// trip unless `refresh` is false; nullptr without a compositor that
+// answers. A broken or silent connection is dropped and opened again at a
+// later call, after a pause.
+DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh = true);
+
+// The session as the last call left it, or nullptr; no round trip.
+const DesktopSession* KeptDesktop();
 
 // Whether the session offers a window list at all.
 inline bool HasWindowList(const DesktopSession& desktop) {
@@ -68,6 +74,8 @@ inline bool HasWindowList(const DesktopSession& desktop) {
 
 // The entries, rebuilt where stale.
 const std::vector<SWENTRY>& Entries(DesktopSession& desktop);
+// The entry of `handle`, or nullptr when it is not listed.
+const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle);
 // The window of `handle`, or nullptr when it is not listed.
 Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle);
 

@@ -13,6 +13,7 @@
 #include "platform/linux/codepage/cp866.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
+#include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/tmux_client.h"
 #include "platform/shell.h"
@@ -32,11 +33,25 @@ constexpr auto kChangeWait = std::chrono::milliseconds(1000);
 // Calls may come from several interpreter threads at once.
 std::mutex calls;
 
-// One call: its deadline and the session brought up to date.
+// One call: its deadline and the session brought up to date. A call that
+// reads process ids (`pids`) also has sway's IPC asked for those of new
+// windows: its tree is large (1.6 KB a window), and the list alone, which
+// searches and walks read, needs none.
+// The filling call that follows a counting call (`filling`) answers from
+// the view the count came from, without a round trip of its own.
 struct Call {
+  explicit Call(bool pids, bool filling = false) : desktop(Session(filling)) {
+    if (desktop && pids) host::AskPidsOfCompositor(*desktop, deadline);
+  }
   std::lock_guard<std::mutex> lock{calls};
   host::Clock::time_point deadline = host::Clock::now() + host::kCallBound;
-  host::DesktopSession* desktop = host::CurrentDesktop(deadline);
+  host::DesktopSession* desktop;
+
+ private:
+  host::DesktopSession* Session(bool filling) {
+    const host::DesktopSession* kept = host::KeptDesktop();
+    return host::CurrentDesktop(deadline, !(filling && kept && kept->justCounted));
+  }
 };
 
 std::string_view Title(const SWCNTRL& control) {
@@ -49,12 +64,9 @@ void AwaitChange(const Call& call, const std::function<bool()>& shown) {
 }
 
 bool EntryOf(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
-  for (const SWENTRY& entry : host::Entries(desktop))
-    if (entry.hswitch == handle) {
-      control = entry.swctl;
-      return true;
-    }
-  return false;
+  const SWENTRY* entry = host::FindEntry(desktop, handle);
+  if (entry) control = entry->swctl;
+  return entry != nullptr;
 }
 
 const host::Toplevel* Shown(host::DesktopSession& desktop, HSWITCH handle) {
@@ -83,7 +95,7 @@ bool Young(const std::vector<pid_t>& processes) {
 }  // namespace
 
 uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
-  Call call;
+  Call call(false, block != nullptr);
   host::DesktopSession* desktop = call.desktop;
   if (!block) {
     if (!desktop) return 0;
@@ -95,10 +107,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   uint32_t written = 0;
   if (desktop) {
-    // The filling call that follows a counting call answers from the view
-    // the count came from, though this call's round trip may have changed
-    // the list since.
-    const std::vector<SWENTRY>& entries = desktop->justCounted ? desktop->entries : host::Entries(*desktop);
+    const std::vector<SWENTRY>& entries = host::Entries(*desktop);
     desktop->justCounted = false;
     written = static_cast<uint32_t>(std::min<std::size_t>(room, entries.size()));
     if (written) std::memcpy(bytes + SWBLOCK_HEADER, entries.data(), written * sizeof(SWENTRY));
@@ -108,7 +117,7 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
 }
 
 HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
-  Call call;
+  Call call(hwnd == 0);
   host::DesktopSession* desktop = call.desktop;
   if (!desktop) return 0;
   if (hwnd != 0) return host::FindToplevel(*desktop, hwnd) ? hwnd : 0;
@@ -144,14 +153,14 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
-  Call call;
+  Call call(true);
   if (!control) return kFailed;
   *control = SWCNTRL{};
   return call.desktop && EntryOf(*call.desktop, handle, *control) ? 0 : kFailed;
 }
 
 uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
-  Call call;
+  Call call(true);
   SWCNTRL current{};
   if (!control || !call.desktop || !EntryOf(*call.desktop, handle, current)) return kFailed;
   host::DesktopSession& desktop = *call.desktop;
@@ -194,7 +203,7 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
 }
 
 uint32_t WinSwitchToProgram(HSWITCH handle) {
-  Call call;
+  Call call(false);
   if (!call.desktop) return kFailed;
   host::DesktopSession& desktop = *call.desktop;
   host::Toplevel* toplevel = host::FindToplevel(desktop, handle);

@@ -204,12 +204,14 @@ void ForgetToplevels(DesktopSession& desktop) {
   desktop.toplevels.clear();
   desktop.stackingOrder.clear();
   desktop.entries.clear();
+  desktop.entryOf.clear();
   desktop.entriesStale = true;
 }
 
 const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
   if (!desktop.entriesStale) return desktop.entries;
   desktop.entries.clear();
+  desktop.entryOf.clear();
   std::vector<const Toplevel*> order;
   for (const auto& toplevel : desktop.toplevels)
     if (toplevel->ready) order.push_back(toplevel.get());
@@ -223,9 +225,18 @@ const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
     };
     std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return place(a) < place(b); });
   }
-  for (const Toplevel* toplevel : order) desktop.entries.push_back({toplevel->handle, ControlOf(*toplevel)});
+  for (const Toplevel* toplevel : order) {
+    desktop.entryOf.emplace(toplevel->handle, desktop.entries.size());
+    desktop.entries.push_back({toplevel->handle, ControlOf(*toplevel)});
+  }
   desktop.entriesStale = false;
   return desktop.entries;
+}
+
+const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle) {
+  const std::vector<SWENTRY>& entries = Entries(desktop);
+  auto at = desktop.entryOf.find(handle);
+  return at == desktop.entryOf.end() ? nullptr : &entries[at->second];
 }
 
 Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle) {
