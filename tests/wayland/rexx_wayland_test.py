@@ -20,11 +20,12 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop  # noqa: E402
+from desktop import Desktop, as_user  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
 LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+REPORT = rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z"
 CALL_BOUND = 3.0  # seconds, whatever the compositor does
 
 
@@ -73,6 +74,20 @@ class Base(unittest.TestCase):
         status, out, err = self.run_rexx(body, **kwargs)
         self.assertEqual(status, 0, err)
         return out.decode("cp866").splitlines()
+
+    def run_failing(self, env):
+        """Starts a program whose copy of the window list cannot be had."""
+        env = self.rexx.env(env)
+        env.pop("DISPLAY", None)
+        env["LD_PRELOAD"] = os.path.join(shared_copy([os.environ["FAIL_ALLOC_SHIM"]]),
+                                         os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
+        env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
+        program = self.rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
+        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
+
+    def entries_seen(self):
+        return self.say("do k = 1 to tlGetListSize(); say k; end")
 
     def in_terminal(self, body, title, command=("foot",), extra=()):
         """Runs the program in a new terminal window titled `title`; answers
@@ -225,7 +240,41 @@ class SwitchListOnTheCompositor(Base):
             self.wayland.close(process)
 
 
+@unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")
+class TheFatalErrorBox(Base):
+    def test_the_box_shows_the_report_until_the_compositor_closes_it(self):
+        Windows(self.wayland, "Some window")
+        process = self.run_failing(self.wayland.env)
+        self.assertTrue(wait_until(lambda: "TLFUNC" in [t for t, _, _ in self.wayland.sway_windows()], timeout=20),
+                        "no box")
+        self.assertIsNone(process.poll(), "the process waits for the box")
+        if shutil.which("grim"):
+            shot = os.path.join(os.environ.get("SCREENSHOT_DIR", "."), "fatal_error_box_wayland.ppm")
+
+            def painted():
+                picture = subprocess.run(["grim", "-t", "ppm", "-"], env=self.wayland.env, capture_output=True,
+                                         timeout=20, **as_user(self.wayland.user)).stdout
+                with open(shot, "wb") as f:
+                    f.write(picture)
+                # The box's grey, and its black text on it.
+                return b"\xe0\xe0\xe0" * 8 in picture and b"\x00\x00\x00\xe0\xe0\xe0" in picture
+            self.assertTrue(wait_until(painted, timeout=10), "the box is not on the screen: " + shot)
+        self.wayland.swaymsg('[title="^TLFUNC$"]', "kill")
+        out, err = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 203)
+        self.assertRegex(err, REPORT)
+        self.assertEqual(out, b"before\n")
+
+
 class TheChoiceOfPlugin(Base):
+    def test_no_box_and_no_notice_where_no_compositor_answers(self):
+        env = dict(self.wayland.env, WAYLAND_DISPLAY="no-such-compositor")
+        process = self.run_failing(env)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 203)
+        self.assertRegex(err, REPORT)
+        self.assertEqual(out, b"before\n")
+
     def test_says_why_the_list_is_empty(self):
         status, out, err = self.run_rexx("say tlGetListSize()")
         self.assertEqual(status, 0, err)
