@@ -16,6 +16,8 @@ import tempfile
 import unittest
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+# The Wayland plugin is built (and packaged) where its build dependencies are.
+WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
 # A program in a folder of its own that finds the package by its name alone.
 PROGRAM = b"""options NOEXT_COMMANDS_AS_FUNCS
@@ -97,13 +99,14 @@ class DebianPackage(unittest.TestCase):
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
-        } | examples)
+        } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
 
     def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
         self.assertEqual(sorted(depends), ["libc6", "libregina3"])
-        self.assertEqual(sorted(recommends), ["libasound2", "libxcb-ewmh2", "libxcb-res0", "libxcb1"])
+        self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
+                         + ["libxcb-ewmh2", "libxcb-res0", "libxcb1"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertTrue(self.field("Maintainer"))
         self.assertTrue(self.field("Description"))
