@@ -190,6 +190,29 @@ class SwitchListOnTheCompositor(Base):
         self.assertEqual(titles.count("Окно номер"), 150)
         self.wayland.close(many.process)
 
+    def test_visibility_reads_back_at_once(self):
+        # wlroots' protocol has no such state; KDE's has, but KWin 5.27
+        # leaves the request undone. Either way the entry reads as the
+        # compositor has it.
+        h = self.handle_of("Beta shared")
+        lines = self.say("h = %d; call tlSetItemuchVisibility h, 1; say tlGetItemuchVisibility(h)\n"
+                         "call tlSetItemuchVisibility h, 4; say tlGetItemuchVisibility(h)" % h)
+        self.assertEqual(lines, ["4", "4"])
+
+    def test_switching_restores_a_minimised_window(self):
+        if COMPOSITOR == "sway":
+            self.skipTest("sway does not minimise")
+        lone = Windows(self.wayland, "Minimised window")
+        other = self.handle_of("Alpha Привет мир")
+        self.say("call tlSwitchToProgram %d" % other)
+        self.assertTrue(wait_until(lambda: self.alpha.is_active("Alpha Привет мир"), timeout=5))
+        lone.process.stdin.write(b"minimize\n")
+        lone.process.stdin.flush()
+        time.sleep(0.5)
+        self.say("call tlSwitchToProgram %d" % self.handle_of("Minimised window"))
+        self.assertTrue(wait_until(lambda: lone.is_active("Minimised window"), timeout=5))
+        self.wayland.close(lone.process)
+
     def test_another_windows_title_stays(self):
         h = self.handle_of("Gamma shared")
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),

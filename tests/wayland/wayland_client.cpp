@@ -2,7 +2,8 @@
 // title (each title `--count` times), each drawn once in shared memory,
 // prints "ready" when the compositor has shown them all, then "active T" or
 // "inactive T" as the compositor activates window T or takes that away,
-// and lives until its standard input closes.
+// and lives until its standard input closes. A line "minimize" on standard
+// input asks the compositor to minimise every window.
 //
 // With --run, a shell runs COMMAND as the client's child once the windows
 // are shown.
@@ -151,8 +152,11 @@ int main(int argc, char** argv) {
     wl_display_flush(display);
     if (poll(fds, 2, -1) < 0) continue;
     if (fds[1].revents) {
-      char byte;
-      if (read(STDIN_FILENO, &byte, 1) <= 0) break;
+      char bytes[64];
+      ssize_t got = read(STDIN_FILENO, bytes, sizeof bytes);
+      if (got <= 0) break;
+      if (std::string(bytes, static_cast<std::size_t>(got)).find("minimize") != std::string::npos)
+        for (Window& window : windows) xdg_toplevel_set_minimized(window.toplevel);
     }
     if (fds[0].revents && wl_display_dispatch(display) < 0) break;
   }
