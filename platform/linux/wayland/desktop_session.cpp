@@ -54,9 +54,15 @@ constexpr wl_registry_listener kRegistry{Global, GlobalRemove};
 
 void Close(DesktopSession* desktop) {
   if (!desktop) return;
-  // The proxies go with the display; only what is kept of them is dropped.
   ForgetToplevels(*desktop);
-  if (desktop->compositor.display) wl_display_disconnect(desktop->compositor.display);
+  Compositor& compositor = desktop->compositor;
+  if (compositor.wlr) zwlr_foreign_toplevel_manager_v1_destroy(compositor.wlr);
+  if (compositor.plasma) org_kde_plasma_window_management_destroy(compositor.plasma);
+  if (compositor.seat) wl_seat_destroy(compositor.seat);
+  if (compositor.shm) wl_shm_destroy(compositor.shm);
+  if (compositor.surfaces) wl_compositor_destroy(compositor.surfaces);
+  if (compositor.registry) wl_registry_destroy(compositor.registry);
+  if (compositor.display) wl_display_disconnect(compositor.display);
   delete desktop;
 }
 

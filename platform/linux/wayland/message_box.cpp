@@ -166,10 +166,12 @@ bool ShowMessageBox(std::string_view text, std::string_view caption) {
       xdg_toplevel_set_min_size(toplevel, width, height);
       xdg_toplevel_set_max_size(toplevel, width, height);
       wl_surface_commit(box.surface);
-      // Shown until the user closes it: no bound, as for any modal box; a
-      // compositor that goes away ends the wait.
-      while (!box.closed && wl_display_dispatch(display) >= 0) shown |= box.configured;
-      shown |= box.configured;
+      // Shown once the compositor places it, which it does at once or not
+      // at all; then until the user closes it, without a bound, as any
+      // modal box; a compositor that goes away ends the wait.
+      shown = DispatchUntil(box.compositor, Clock::now() + kCallBound, [&] { return box.configured || box.closed; }) &&
+              box.configured;
+      while (shown && !box.closed && wl_display_dispatch(display) >= 0) {}
     }
   }
   wl_display_disconnect(display);

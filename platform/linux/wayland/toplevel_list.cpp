@@ -201,6 +201,10 @@ void ListenForToplevels(DesktopSession& desktop) {
 }
 
 void ForgetToplevels(DesktopSession& desktop) {
+  for (const auto& toplevel : desktop.toplevels) {
+    if (toplevel->wlr) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->wlr);
+    if (toplevel->plasma) org_kde_plasma_window_destroy(toplevel->plasma);
+  }
   desktop.toplevels.clear();
   desktop.stackingOrder.clear();
   desktop.entries.clear();
