@@ -1,6 +1,8 @@
 # Removes every file that the last cmake --install listed in MANIFEST, then
-# the package's own folders that this leaves empty.
-#   cmake -DMANIFEST=build/install_manifest.txt -P cmake/uninstall.cmake
+# the package's own folders that this leaves empty, and the folders the install
+# made that are empty now.
+#   cmake -DMANIFEST=build/install_manifest.txt -DFOLDERS=build/install_folders.txt \
+#         -P cmake/uninstall.cmake
 if(NOT EXISTS "${MANIFEST}")
   message(FATAL_ERROR "Nothing to uninstall: ${MANIFEST} is missing (run cmake --install first)")
 endif()
@@ -28,3 +30,18 @@ foreach(folder IN LISTS folders)
     get_filename_component(folder "${folder}" DIRECTORY)
   endwhile()
 endforeach()
+# Then the folders that the installs made (FOLDERS, noted by
+# install_folders.cmake), where they are empty now.
+if(EXISTS "${FOLDERS}")
+  file(STRINGS "${FOLDERS}" made)
+  list(REMOVE_DUPLICATES made)
+  list(SORT made ORDER DESCENDING)
+  foreach(folder IN LISTS made)
+    file(GLOB left "${folder}/*")
+    if(IS_DIRECTORY "${folder}" AND NOT IS_SYMLINK "${folder}" AND NOT left)
+      message(STATUS "Removing ${folder}/")
+      file(REMOVE_RECURSE "${folder}")
+    endif()
+  endforeach()
+  file(REMOVE "${FOLDERS}")
+endif()

@@ -1,12 +1,16 @@
 # Makes the manual page: the template (the second file) with its line
 # @REFERENCE@ replaced by README.md's "Function reference" section (the first
-# file) in man(7) markup, so that the README and the manual page say the same.
-#   awk -v version=1.0 -v out=tlfunc.7 -f manual.awk README.md tlfunc.7.in
-# Markdown used there: "###" headings, paragraphs, two-column tables (each
-# row becomes a tagged paragraph), `code` and *emphasis*.
+# file) in man(7) markup, and its line @EXAMPLES@ by the README's list of the
+# examples, so that the README and the manual page say the same.
+#   awk -v version=1.1 -v out=tlfunc.7 -f manual.awk README.md tlfunc.7.in
+# Markdown used there: "###" headings, paragraphs, tables (of two columns,
+# each row becomes a tagged paragraph; wider ones a tbl(1) table that keeps
+# its headings), `code` and *emphasis*; an example is a line
+# "    NAME.rex   what it does".
 
 function inline(s) {
   gsub(/-/, "\\-", s)
+  gsub(/_/, "_\\:", s)       # a long name may break after an underscore
   while (match(s, /`[^`]*`/))
     s = substr(s, 1, RSTART - 1) "\\fB" substr(s, RSTART + 1, RLENGTH - 2) "\\fR" substr(s, RSTART + RLENGTH)
   while (match(s, /\*[^*]+\*/))
@@ -17,20 +21,55 @@ function inline(s) {
 
 function emit(line) { reference = reference line "\n" }
 
+# The cells of a table row "| a | b |", into cell[1..n]; answers n.
+function cells(row, cell,    n, i) {
+  row = substr(row, 3, length(row) - 4)
+  n = split(row, cell, / \| /)
+  for (i = 1; i <= n; i++) cell[i] = inline(cell[i])
+  return n
+}
+
+# The table gathered in rows[1..count] (rows[1] the headings): two columns
+# as tagged paragraphs, more as a tbl table of text blocks, which tbl fits
+# to the line.
+function flush_table(    cell, n, r, i, line, format) {
+  if (!count) return
+  n = cells(rows[1], cell)
+  if (n == 2) {
+    for (r = 2; r <= count; r++) {
+      cells(rows[r], cell)
+      emit(".TP"); emit(cell[1]); emit(cell[2])
+    }
+  } else {
+    # Left-aligned and unhyphenated: the columns are narrow.
+    emit(".PP"); emit(".ad l"); emit(".nh"); emit(".TS"); emit("allbox;")
+    for (i = 1; i <= n; i++) format = format (i > 1 ? " " : "") "lb"
+    emit(format); gsub(/b/, "", format); emit(format ".")
+    for (r = 1; r <= count; r++) {
+      cells(rows[r], cell)
+      line = ""
+      line = ""
+      for (i = 1; i <= n; i++) line = line (i > 1 ? "\t" : "") "T{\n" cell[i] "\nT}"
+      emit(line)
+    }
+    emit(".TE"); emit(".hy"); emit(".ad b")
+  }
+  count = 0
+}
+
+FNR == NR && /^    [a-z_]+\.rex   *[^ ]/ {
+  name = $1; sub(/^ *[^ ]+ +/, "")
+  examples = examples ".TP\n.B " name "\n" inline($0) "\n"
+}
+
 FNR == NR {
-  if (!/^\|/) table = 0
+  if (!/^\|/) flush_table()
   if (/^## /) { inside = ($0 == "## Function reference"); next }
   if (!inside) next
   if (/^### /) { emit(".SS " inline(substr($0, 5))); paragraph = 0; next }
   if (/^$/) { paragraph = 0; next }
   if (/^\|/) {
-    if (!table) { table = 1; next }                 # the header row
-    if (/^\|[-| ]*$/) next                          # and its rule
-    row = substr($0, 2, length($0) - 2)
-    bar = index(row, " | ")
-    emit(".TP")
-    emit(inline(substr(row, 2, bar - 1)))
-    emit(inline(substr(row, bar + 3, length(row) - bar - 3)))
+    if (!/^\|[-| ]*$/) rows[++count] = $0    # not the rule under the headings
     paragraph = 0
     next
   }
@@ -39,5 +78,7 @@ FNR == NR {
   next
 }
 
+FNR == 1 { flush_table() }
 $0 == "@REFERENCE@" { printf "%s", reference > out; next }
+$0 == "@EXAMPLES@" { printf "%s", examples > out; next }
 { gsub(/@VERSION@/, version); print > out }

@@ -1,6 +1,7 @@
 /* A screen of Russian text. The console's characters are code page 866
    bytes; this file is UTF-8, so every text goes through Cp866 first.
-   Run it with: scripts/run.sh examples/cyrillic.rex */
+   Run it with:  regina /usr/share/doc/tlfunc/examples/cyrillic.rex
+   (in the source folder:  scripts/run.sh examples/cyrillic.rex) */
 options NOEXT_COMMANDS_AS_FUNCS   /* an unknown name is an error, not a shell command */
 if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
   say 'TLFUNC cannot be loaded: is libtlfunc.so installed?'

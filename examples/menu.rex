@@ -1,12 +1,15 @@
 /* A menu in a box drawn with line characters and colours, that reacts to
-   the choice typed after the prompt. Run it with:
-     scripts/run.sh examples/menu.rex            (or: regina ./menu.rex) */
+   the choice typed after the prompt; Quit, the end of input (Ctrl-D) or
+   Ctrl-C ends it. Run it with:
+     regina /usr/share/doc/tlfunc/examples/menu.rex
+   (in the source folder:  scripts/run.sh examples/menu.rex) */
 options NOEXT_COMMANDS_AS_FUNCS   /* an unknown name is an error, not a shell command */
 if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
   say 'TLFUNC cannot be loaded: is libtlfunc.so installed?'
   exit 1
 end
 call tlLoadFuncs
+signal on halt name Interrupted    /* Ctrl-C */
 
 /* Code page 866 line characters, as the console draws them. */
 tl = 'C9'x; tr = 'BB'x; bl = 'C8'x; br = 'BC'x; h = 'CD'x; v = 'BA'x
@@ -30,6 +33,7 @@ do forever
   call CrtSetAttr 7; call CrtClrEol
   call CrtWrite 'Your choice: '
   pull choice
+  if choice = '' & EndOfInput() then leave
   select
     when choice = 1 then do
       scheme = scheme // words(schemes) + 1
@@ -49,6 +53,20 @@ end
 call CrtSetAttr 7; call CrtClrScr
 call CrtWriteLn 'Goodbye.'
 exit 0
+
+/* Ctrl-C. At a prompt, Regina acts on it once Enter is pressed. */
+Interrupted:
+  call CrtSetAttr 7; call CrtClrScr
+  call CrtWriteLn 'Interrupted.'
+  exit 130
+
+/* Whether the input has ended (Ctrl-D), after a read that gave the empty
+   text: ooRexx then reports the stream NOTREADY, Regina answers lines() 0
+   (for an empty line typed, READY and 1). */
+EndOfInput: procedure
+  if stream('STDIN', 'S') = 'NOTREADY' then return 1
+  parse version interpreter .
+  return left(interpreter, 11) = 'REXX-Regina' & lines() = 0
 
 /* The box with the title, a rule and the numbered items. */
 DrawMenu:

@@ -1,12 +1,15 @@
 /* A window switcher: lists the desktop's windows, and switches to the one
-   whose number or part of whose title is typed. Run it on an X desktop with:
-     scripts/run.sh examples/switcher.rex */
+   whose number or part of whose title is typed; Enter alone, the end of
+   input (Ctrl-D) or Ctrl-C ends it. Run it on an X desktop with:
+     regina /usr/share/doc/tlfunc/examples/switcher.rex
+   (in the source folder:  scripts/run.sh examples/switcher.rex) */
 options NOEXT_COMMANDS_AS_FUNCS   /* an unknown name is an error, not a shell command */
 if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
   say 'TLFUNC cannot be loaded: is libtlfunc.so installed?'
   exit 1
 end
 call tlLoadFuncs
+signal on halt name Interrupted    /* Ctrl-C */
 
 message = ''
 do forever
@@ -41,6 +44,12 @@ do forever
 end
 call CrtClrScr
 exit 0
+
+/* Ctrl-C. At a prompt, Regina acts on it once Enter is pressed. */
+Interrupted:
+  call CrtSetAttr 7; call CrtClrScr
+  call CrtWriteLn 'Interrupted.'
+  exit 130
 
 /* UTF-8 text, as typed on the terminal, to code page 866, as titles are
    searched: ASCII and the Russian letters; any other character becomes '?'. */

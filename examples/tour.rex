@@ -1,5 +1,7 @@
 /* A short tour of the package: console colours and text, the window list,
-   a pause and a beep. Run it with: scripts/run.sh examples/tour.rex */
+   a pause and a beep. Run it with:
+     regina /usr/share/doc/tlfunc/examples/tour.rex
+   (in the source folder:  scripts/run.sh examples/tour.rex) */
 options NOEXT_COMMANDS_AS_FUNCS   /* an unknown name is an error, not a shell command */
 if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
   say 'TLFUNC cannot be loaded: is libtlfunc.so installed?'

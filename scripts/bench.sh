@@ -6,6 +6,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 "$top/scripts/deps.sh" run test
+. "$top/scripts/as_owner.sh"
 "$top/scripts/build.sh" "$top/build" -DBUILD_TESTING=ON >/dev/null
 echo "== package"; "$top/bench/package/run.sh" "$top/build"
 echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"

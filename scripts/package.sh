@@ -7,6 +7,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 dir=${1:-$top/build-package}
 "$top/scripts/deps.sh" run package
+. "$top/scripts/as_owner.sh"
 # A new compiler's new warning must not stop a user making the package.
 "$top/scripts/build.sh" "$dir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DTLFUNC_WERROR=OFF >/dev/null
 (cd "$dir" && cpack -G DEB >/dev/null)

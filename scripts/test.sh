@@ -5,6 +5,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 "$top/scripts/deps.sh" run test
+. "$top/scripts/as_owner.sh"
 "$top/scripts/build.sh" "$top/build" -DBUILD_TESTING=ON
 "$top/scripts/build.sh" "$top/build-sanitize" -DTLFUNC_SANITIZE=ON
 status=0

@@ -176,12 +176,21 @@ class Desktop:
     def wm_state(self, window):
         return self.xprop(window, "_NET_WM_STATE")
 
-    def wmctrl(self):
-        """(id, pid, title) per line of wmctrl -l -p."""
+    def clients(self):
+        """(id, pid, title) of each listed window, read as a pager reads
+        them: _NET_WM_PID, and _NET_WM_NAME or else WM_NAME, with xprop (not
+        wmctrl -l, which crashes on some windows in Debian 13's 1.07). A
+        window gone meanwhile is left out; no pid reads as 0."""
         rows = []
-        for line in self.run("wmctrl", "-l", "-p").stdout.decode(errors="replace").splitlines():
-            parts = line.split(None, 4)
-            rows.append((int(parts[0], 16), int(parts[2]), parts[4] if len(parts) > 4 else ""))
+        for window in self.client_list():
+            found = self.run("xprop", "-id", str(window), "_NET_WM_PID", "_NET_WM_NAME", "WM_NAME")
+            if found.returncode != 0:
+                continue
+            text = found.stdout.decode(errors="replace")
+            pid = re.search(r"^_NET_WM_PID\(CARDINAL\) = (\d+)", text, re.M)
+            names = dict(re.findall(r'^(_NET_WM_NAME|WM_NAME)\(\w+\) = "(.*)"$', text, re.M))
+            title = names.get("_NET_WM_NAME", names.get("WM_NAME", ""))
+            rows.append((window, int(pid.group(1)) if pid else 0, re.sub(r'\\(.)', r"\1", title)))
         return rows
 
     # -- clients ---------------------------------------------------------

@@ -1,5 +1,5 @@
 """REXX programs run by Regina with the built library on a private X
-desktop (Xvfb + openbox), checked against xprop and wmctrl.
+desktop (Xvfb + openbox), checked against xprop.
 
     rexx_desktop_test.py LIBRARY_DIR
 """
@@ -53,7 +53,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
                          b"do k = 0 to n + 1; say tlGetListItem(k); end\n"
                          b"say tlGetListItem(-1); say tlGetListItem('x')")
         self.assertEqual(int(lines[0]), len(listed))
-        self.assertEqual(len(self.desktop.wmctrl()), len(listed))
+        self.assertEqual(len(self.desktop.clients()), len(listed))
         items = [int(x) for x in lines[1:]]
         self.assertEqual(items[0], listed[0])               # position 0: the first
         self.assertEqual(items[1:-3], listed)               # 1 .. n in list order
@@ -97,7 +97,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         self.assertEqual(lines, [b"[]", cp866(title)])
         self.assertIn('"%s"' % title, self.desktop.xprop(window, "_NET_WM_NAME"))
         self.assertIn(title, self.desktop.xprop(window, "WM_NAME"))
-        self.assertTrue(wait_until(lambda: any(t == title for w, _, t in self.desktop.wmctrl() if w == window)))
+        self.assertTrue(wait_until(lambda: any(t == title for w, _, t in self.desktop.clients() if w == window)))
 
     def test_visibility_change_sets_skip_taskbar(self):
         _, (window,) = self.desktop.client("Hide me")

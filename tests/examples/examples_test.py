@@ -37,6 +37,10 @@ class Typing(Tmux):
         self("send-keys", "-t", name, "-l", text)
         self("send-keys", "-t", name, "Enter")
 
+    def press(self, name, *keys):
+        """Types keys by their tmux names (C-d, C-c, Enter)."""
+        self("send-keys", "-t", name, *keys)
+
     def screen(self, name, colours=False):
         return self("capture-pane", "-p", "-t", name, *(["-e"] if colours else []))
 
@@ -47,6 +51,17 @@ class Typing(Tmux):
 
     def stop(self, name):
         self("kill-session", "-t", name, check=False)
+
+
+# Every example, and what shows while it waits for input (None: it reads
+# none).
+EXAMPLES = [
+    ("hello.rex", None),
+    ("menu.rex", "Your choice:"),
+    ("cyrillic.rex", None),
+    ("switcher.rex", "Number or part of a title"),
+    ("tour.rex", None),
+]
 
 
 class Examples(unittest.TestCase):
@@ -123,6 +138,40 @@ class Examples(unittest.TestCase):
         self.tmux.wait_for(pane, "exit=0")
         self.assertIn("Goodbye.", self.tmux.screen(pane))
         self.assertNotIn("Main menu", self.tmux.screen(pane))
+
+    def test_every_example_is_in_the_table(self):
+        self.assertEqual(sorted(n for n, _ in EXAMPLES),
+                         sorted(n for n in os.listdir(os.path.join(TOP, "examples")) if n.endswith(".rex")))
+
+    def test_each_example_ends_at_the_end_of_its_input(self):
+        # Ctrl-D typed at the prompt (or while it runs), and a standard input
+        # that is at its end from the start. menu.rex used to spin for ever.
+        for example, prompt in EXAMPLES:
+            with self.subTest(example):
+                pane = self.session("regina examples/" + example)
+                if prompt:
+                    self.tmux.wait_for(pane, prompt)
+                self.tmux.press(pane, "C-d")
+                self.tmux.wait_for(pane, "exit=0", timeout=20)
+                self.assertNotIn("Error", self.tmux.screen(pane))
+                pane = self.session("regina examples/%s < /dev/null" % example)
+                self.tmux.wait_for(pane, "exit=0", timeout=20)
+
+    def test_programs_that_wait_for_input_end_on_ctrl_c(self):
+        for example, prompt in EXAMPLES:
+            if not prompt:
+                continue
+            with self.subTest(example):
+                pane = self.session("regina examples/" + example)
+                self.tmux.wait_for(pane, prompt)
+                # Regina acts on Ctrl-C at a prompt once Enter is pressed.
+                self.tmux.press(pane, "C-c")
+                self.tmux.press(pane, "Enter")
+                self.tmux.wait_for(pane, "exit=130", timeout=20)
+                shown = self.tmux.screen(pane)
+                self.assertIn("Interrupted.", shown)
+                self.assertNotIn("Error 4", shown)
+                self.assertNotIn(prompt, shown)
 
     def test_cyrillic_screen(self):
         pane = self.session("regina examples/cyrillic.rex")

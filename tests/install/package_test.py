@@ -1,10 +1,21 @@
-"""The Debian package as a user meets it: made by scripts/package.sh, its
-files, control fields and manual page; then, on a fresh Debian made by
-debootstrap from apt's own mirror, installed beside only regina-rexx (and
-man-db, to read the manual), used by a program in another folder, and
-removed without a trace.
+"""The Debian package as a user meets it, made by scripts/package.sh in
+BUILD_DIR (see tests/install/CMakeLists.txt):
 
-    package_test.py
+    package_test.py BUILD_DIR            its files, control fields, licence,
+                                         changelog and manual page; cmake
+                                         --install and uninstall
+    package_test.py BUILD_DIR lintian    lintian --pedantic finds no error
+                                         and no warning
+    package_test.py BUILD_DIR RELEASE    on a fresh Debian RELEASE (bookworm,
+                                         trixie) made by debootstrap from
+                                         apt's own mirror: installed beside
+                                         only regina-rexx (and man-db, to read
+                                         the manual), used by a program in
+                                         another folder, removed without a
+                                         trace
+
+A check that cannot run here (not root, no lintian, a mirror without the
+release) is skipped with a line that says why, exit status 77.
 """
 import glob
 import os
@@ -14,8 +25,12 @@ import subprocess
 import sys
 import tempfile
 import unittest
+import urllib.request
+import gzip
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
+SKIPPED = 77
 # The Wayland plugin is built (and packaged) where its build dependencies are.
 WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
@@ -69,11 +84,21 @@ def codename():
     return found.group(1) if found else None
 
 
+def the_deb():
+    """The package that scripts/package.sh made in BUILD."""
+    found = glob.glob(os.path.join(BUILD, "tlfunc_*.deb"))
+    if len(found) != 1:
+        raise SystemExit("no single tlfunc_*.deb in %s (run scripts/package.sh %s)" % (BUILD, BUILD))
+    return found[0]
+
+
 class DebianPackage(unittest.TestCase):
     @classmethod
     def setUpClass(cls):
         cls.work = tempfile.mkdtemp(prefix="tl-package-")
-        cls.deb = run(os.path.join(TOP, "scripts", "package.sh"), os.path.join(cls.work, "build")).split()[-1]
+        cls.deb = the_deb()
+        cls.data = os.path.join(cls.work, "data")
+        run("dpkg-deb", "-x", cls.deb, cls.data)
 
     @classmethod
     def tearDownClass(cls):
@@ -89,7 +114,7 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(self.field("Version"), project_version())
         self.assertEqual(self.field("Architecture"), arch)
 
-    def test_holds_the_libraries_the_manual_the_readme_and_the_examples_only(self):
+    def test_holds_the_libraries_the_manual_and_the_documents_only(self):
         multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
         files = {line.split()[-1] for line in run("dpkg-deb", "-c", self.deb).splitlines()
                  if not line.startswith("d")}
@@ -99,6 +124,9 @@ class DebianPackage(unittest.TestCase):
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
+            "./usr/share/doc/tlfunc/copyright",
+            "./usr/share/doc/tlfunc/changelog.gz",
+            "./usr/share/lintian/overrides/tlfunc",
         } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
 
     def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
@@ -108,7 +136,8 @@ class DebianPackage(unittest.TestCase):
         self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
                          + ["libxcb-ewmh2", "libxcb-res0", "libxcb1"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
-        self.assertTrue(self.field("Maintainer"))
+        self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
+        self.assertNotIn("example.org", self.field("Maintainer"))
         self.assertTrue(self.field("Description"))
 
     def test_asks_for_the_linker_cache_to_be_refreshed(self):
@@ -117,11 +146,40 @@ class DebianPackage(unittest.TestCase):
         with open(os.path.join(control, "triggers")) as f:
             self.assertEqual(f.read().split(), ["activate-noawait", "ldconfig"])
 
+    def test_carries_the_licence_in_machine_readable_form(self):
+        with open(os.path.join(self.data, "usr", "share", "doc", "tlfunc", "copyright")) as f:
+            copyright = f.read()
+        with open(os.path.join(TOP, "LICENSE")) as f:
+            licence = f.read()
+        self.assertTrue(copyright.startswith(
+            "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"))
+        self.assertIn("Copyright: 2026 The TLFUNC developers\nLicense: Expat\n", copyright)
+        self.assertIn("Copyright (c) 2026 The TLFUNC developers", licence)
+        # The licence's every line, in the stanza's continuation form.
+        body = licence.split("The TLFUNC developers\n\n", 1)[1]
+        for line in body.splitlines():
+            self.assertIn("\n " + (line or "."), copyright)
+
+    def test_carries_changes_md_as_its_changelog(self):
+        path = os.path.join(self.data, "usr", "share", "doc", "tlfunc", "changelog.gz")
+        with open(path, "rb") as f:
+            header = f.read(10)
+        self.assertEqual(header[4:8], b"\0\0\0\0")       # gzip -n: no time stamp
+        self.assertEqual(header[8], 2)                   # -9: best compression
+        plain = os.path.join(self.work, "changelog")
+        with gzip.open(path) as f, open(plain, "wb") as out:
+            out.write(f.read())
+        self.assertEqual(run("dpkg-parsechangelog", "-l", plain, "-S", "Version").strip(), project_version())
+        self.assertEqual(run("dpkg-parsechangelog", "-l", plain, "-S", "Maintainer").strip(), self.field("Maintainer"))
+        with open(os.path.join(TOP, "CHANGES.md")) as f:
+            versions = re.findall(r"^## ([\d.]+) \(", f.read(), re.M)
+        listed = re.findall(r"^Version: (\S+)$", run("dpkg-parsechangelog", "-l", plain, "--all",
+                                                      "--format", "rfc822"), re.M)
+        self.assertEqual(listed, versions)
+
     def test_manual_page_lists_every_function_as_the_readme_does(self):
-        data = os.path.join(self.work, "data")
-        run("dpkg-deb", "-x", self.deb, data)
-        page = os.path.join(data, "usr", "share", "man", "man7", "tlfunc.7.gz")
-        warnings = subprocess.run(["sh", "-c", "zcat '%s' | groff -man -ww -z" % page],
+        page = os.path.join(self.data, "usr", "share", "man", "man7", "tlfunc.7.gz")
+        warnings = subprocess.run(["sh", "-c", "zcat '%s' | groff -t -man -ww -z" % page],
                                   capture_output=True, text=True)
         self.assertEqual(warnings.stderr, "")
         shown = run("man", "-l", page, env=dict(os.environ, MANWIDTH="200", MANPAGER="cat"))
@@ -137,40 +195,129 @@ class DebianPackage(unittest.TestCase):
         for row in rows:
             synopsis = row.split(" | ")[0][2:].replace("`", "")
             self.assertIn(synopsis, shown)
+        # A table of more than two columns keeps its headings, each row its
+        # cells, in order on one line.
+        lines = reference.splitlines()
+        wide = [(i, line) for i, line in enumerate(lines) if line.startswith("| ") and line.count(" | ") > 1
+                and lines[i + 1].startswith("|---")]
+        self.assertTrue(wide)
+        for i, heading in wide:
+            table = [heading] + [row for row in lines[i + 2:] if row.startswith("| ")][:1]
+            for row in table:
+                cells = [c.replace("`", "") for c in row[2:-2].split(" | ")]
+                self.assertRegex(shown, r"(?m)^\W*" + r"\W+".join(re.escape(c) for c in cells) + r"\W*$")
+        # The examples, and how to run them where the package puts them.
+        self.assertIn("EXAMPLES", shown)
+        self.assertIn("regina /usr/share/doc/tlfunc/examples/tour.rex", shown)
+        for name in os.listdir(os.path.join(TOP, "examples")):
+            self.assertIn(name, shown[shown.index("EXAMPLES"):])
 
     def test_cmake_install_then_uninstall(self):
+        # As under /usr/local on Debian: share/man is there, without man7,
+        # and lib holds another library.
         prefix = os.path.join(self.work, "prefix")
-        build = os.path.join(self.work, "build")
-        run("cmake", "--install", build, "--prefix", prefix)
+        os.makedirs(os.path.join(prefix, "share", "man"))
+        os.makedirs(os.path.join(prefix, "lib"))
+        other = os.path.join(prefix, "lib", "libother.so")
+        open(other, "w").close()
+        run("cmake", "--install", BUILD, "--prefix", prefix)
         manual = run("man", "tlfunc", env=dict(os.environ, MANPATH=os.path.join(prefix, "share", "man"),
                                                MANPAGER="cat", MANWIDTH="200"))
         self.assertIn("tlSearchListByTitle(text)", manual)
         installed = [os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs]
-        self.assertIn(os.path.join(prefix, "share", "doc", "tlfunc", "README.md"), installed)
-        run("cmake", "--build", build, "--target", "uninstall")
-        self.assertEqual([os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs], [])
-        self.assertFalse(os.path.exists(os.path.join(prefix, "share", "doc", "tlfunc")))
+        for name in ("README.md", "copyright", "changelog.gz"):
+            self.assertIn(os.path.join(prefix, "share", "doc", "tlfunc", name), installed)
+        run("cmake", "--build", BUILD, "--target", "uninstall")
+        # Every file, and every folder the install made, goes; what was
+        # there before stays.
+        left = sorted(os.path.relpath(os.path.join(d, n), prefix) for d, ds, fs in os.walk(prefix) for n in ds + fs)
+        self.assertEqual(left, ["lib", os.path.join("lib", "libother.so"), "share", os.path.join("share", "man")])
 
-    def test_installs_uses_and_leaves_nothing_on_a_fresh_debian(self):
-        release = codename()
-        mirror = release and apt_mirror(release)
-        if os.geteuid() != 0 or not shutil.which("debootstrap") or not mirror:
-            self.skipTest("needs root, debootstrap and an apt mirror of the release")
+
+def lintian():
+    """lintian --pedantic on the package: every tag is shown; an error or a
+    warning that the package does not override fails."""
+    if not shutil.which("lintian"):
+        print("skipped: lintian is not installed (apt-get install lintian)")
+        return SKIPPED
+    found = subprocess.run(["lintian", "--pedantic", "--info", "--display-info", the_deb()],
+                           capture_output=True, text=True)
+    print(found.stdout, end="")
+    bad = [line for line in found.stdout.splitlines() if line[:2] in ("E:", "W:")]
+    if bad or found.returncode not in (0, 2):
+        print("FAIL: %d error(s) and warning(s) lintian found; status %d\n%s"
+              % (len(bad), found.returncode, found.stderr))
+        return 1
+    print("lintian: no error, no warning")
+    return 0
+
+
+def archive_mirror():
+    """The URI of the mirror apt uses for this machine's Debian release."""
+    release = codename()
+    return release and apt_mirror(release)
+
+
+# Debian's releases by their numbers: a package is built for the release it
+# is built on and the later ones (libc6 >= the builder's).
+RELEASES = {"bookworm": 12, "trixie": 13}
+
+
+def fresh_debian(release):
+    """Installs, uses and removes the package on a fresh Debian RELEASE."""
+    mirror = apt_mirror(release) or archive_mirror()
+    built_on = RELEASES.get(codename(), 0)
+    if RELEASES.get(release, 99) < built_on:
+        print("skipped: a package built on Debian %d (%s) is not for the older Debian %d"
+              % (built_on, run("dpkg-deb", "-f", the_deb(), "Depends").strip(), RELEASES[release]))
+        return SKIPPED
+    if os.geteuid() != 0:
+        print("skipped: making a fresh Debian with debootstrap needs root")
+        return SKIPPED
+    if not shutil.which("debootstrap") or not os.path.exists("/usr/share/debootstrap/scripts/" + release):
+        print("skipped: this debootstrap cannot make Debian %s" % release)
+        return SKIPPED
+    if not mirror:
+        print("skipped: apt names no mirror of Debian's main archive here")
+        return SKIPPED
+    try:
+        urllib.request.urlopen("%s/dists/%s/Release" % (mirror.rstrip("/"), release), timeout=30).close()
+    except (OSError, ValueError) as e:
+        print("skipped: the mirror %s does not serve Debian %s here (%s)" % (mirror, release, e))
+        return SKIPPED
+    result = unittest.TextTestRunner(verbosity=2).run(FreshDebian(release, mirror))
+    return 0 if result.wasSuccessful() else 1
+
+
+class FreshDebian(unittest.TestCase):
+    def __init__(self, release, mirror):
+        super().__init__("test_installs_uses_and_leaves_nothing")
+        self.release, self.mirror = release, mirror
+
+    def setUp(self):
+        self.work = tempfile.mkdtemp(prefix="tl-fresh-%s-" % self.release)
+        self.addCleanup(shutil.rmtree, self.work, ignore_errors=True)
+
+    def test_installs_uses_and_leaves_nothing(self):
+        deb_path = the_deb()
         root = os.path.join(self.work, "root")
-        run("debootstrap", "--variant=minbase", release, root, mirror)
+        run("debootstrap", "--variant=minbase", self.release, root, self.mirror)
         if os.path.exists("/etc/resolv.conf"):
             shutil.copy("/etc/resolv.conf", os.path.join(root, "etc", "resolv.conf"))
-        shutil.copy(self.deb, os.path.join(root, "tmp"))
+        shutil.copy(deb_path, os.path.join(root, "tmp"))
         elsewhere = os.path.join(root, "home", "elsewhere")
         os.makedirs(elsewhere)
         with open(os.path.join(elsewhere, "prog.rex"), "wb") as f:
             f.write(PROGRAM)
         os.chmod(elsewhere, 0o755)
-        deb = "/tmp/" + os.path.basename(self.deb)
+        deb = "/tmp/" + os.path.basename(deb_path)
 
-        def inside(script):
-            return run("chroot", root, "sh", "-ec", script, env=dict(os.environ, DEBIAN_FRONTEND="noninteractive",
-                                                                     LC_ALL="C.UTF-8"))
+        def inside(script, check=True):
+            done = subprocess.run(["chroot", root, "sh", "-ec", script], capture_output=True, text=True,
+                                  env=dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8"))
+            if check and done.returncode != 0:
+                raise AssertionError("%s: status %d\n%s%s" % (script, done.returncode, done.stdout, done.stderr))
+            return done.stdout if check else done
 
         inside("apt-get update -qq; apt-get install -y -qq --no-install-recommends regina-rexx man-db >/dev/null")
         # The system's files, without the folders that apt, dpkg and man-db
@@ -183,11 +330,19 @@ class DebianPackage(unittest.TestCase):
         after = set(inside("dpkg-query -W -f '${Package}\\n'").split())
         self.assertEqual(after - before, {"tlfunc"})
 
-        said = inside("cd /home/elsewhere && setpriv --reuid=nobody --regid=nogroup --clear-groups regina ./prog.rex")
+        as_user = "cd /home/elsewhere && setpriv --reuid=nobody --regid=nogroup --clear-groups "
+        said = inside(as_user + "regina ./prog.rex")
         self.assertEqual(said.strip(), "version 1 windows 0")
+        # As the README says: a plain user's bare name is found in the
+        # current folder, root's only along PATH.
+        self.assertEqual(inside(as_user + "regina prog.rex").strip(), "version 1 windows 0")
+        as_root = inside("cd /home/elsewhere && regina prog.rex", check=False)
+        self.assertNotEqual(as_root.returncode, 0)
+        self.assertIn("Program was not found", as_root.stdout + as_root.stderr)
         manual = inside("MANPAGER=cat MANWIDTH=200 man tlfunc")
         for name in function_names():
             self.assertIn(name, manual)
+        self.assertIn("regina /usr/share/doc/tlfunc/examples/tour.rex", manual)
 
         files = inside("dpkg -L tlfunc").split()
         inside("apt-get remove -y -qq tlfunc >/dev/null")
@@ -204,5 +359,18 @@ class DebianPackage(unittest.TestCase):
         self.assertIn("libasound.so.2", inside("ldconfig -p"))
 
 
+def main():
+    if not BUILD:
+        print(__doc__)
+        return 2
+    what = sys.argv.pop(1) if len(sys.argv) > 1 else ""
+    if what == "lintian":
+        return lintian()
+    if what:
+        return fresh_debian(what)
+    result = unittest.main(defaultTest="DebianPackage", verbosity=2, exit=False).result
+    return 0 if result.wasSuccessful() else 1
+
+
 if __name__ == "__main__":
-    unittest.main(verbosity=2)
+    sys.exit(main())

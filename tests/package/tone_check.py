@@ -5,8 +5,10 @@ usage: tone_check.py FILE RATE HERTZ LENGTH
 LENGTH is the tone's length in milliseconds: N for a capture that holds only
 the tone (its sample count), ~N for a recording with silence around the tone
 (the milliseconds that hold an audible sample), <N for such a recording whose
-tone was cut short. The frequency is timed between the first and the
-last upward zero crossing, so the fades at the ends do not matter."""
+tone was cut short. The frequency is timed over the tone's whole cycles, each
+from one upward zero crossing to the next, so neither the fades at the ends
+nor a gap in the middle (a real-time device that a busy machine held up for
+a moment) matters."""
 import array
 import sys
 
@@ -43,6 +45,27 @@ def length_ok(length, samples, rate):
     return abs(1000.0 * len(samples) / rate - wanted) <= 0.02 * wanted + 2
 
 
+def frequency(samples, rate):
+    """Hertz over the whole cycles: the periods from one upward crossing to
+    the next, leaving out those that span a gap (longer than one and a half
+    of the middle period)."""
+    crossings = upward_crossings(samples)
+    periods = [b - a for a, b in zip(crossings, crossings[1:])]
+    if not periods:
+        return 0.0
+    middle = sorted(periods)[len(periods) // 2]
+    cycles = [p for p in periods if p <= 1.5 * middle]
+    return len(cycles) * rate / sum(cycles)
+
+
+def check(samples, rate, hertz, length):
+    """(whether the capture is the tone, what was measured)."""
+    measured = frequency(samples, rate)
+    said = (f"{len(samples)} samples, {1000.0 * len(samples) / rate:.1f} ms,"
+            f" sounding {sounding_ms(samples, rate):.1f} ms, {measured:.2f} Hz")
+    return abs(measured - hertz) <= 0.005 * hertz and length_ok(length, samples, rate), said
+
+
 def main():
     path, rate, hertz, length = sys.argv[1], int(sys.argv[2]), float(sys.argv[3]), sys.argv[4]
     samples = array.array("h")
@@ -50,14 +73,12 @@ def main():
         samples.frombytes(f.read())
     if sys.byteorder != "little":
         samples.byteswap()
-    crossings = upward_crossings(samples)
-    measured = (len(crossings) - 1) * rate / (crossings[-1] - crossings[0]) if len(crossings) > 1 else 0.0
-    print(f"{path}: {len(samples)} samples, {1000.0 * len(samples) / rate:.1f} ms,"
-          f" sounding {sounding_ms(samples, rate):.1f} ms, {measured:.2f} Hz")
-    ok = abs(measured - hertz) <= 0.005 * hertz and length_ok(length, samples, rate)
+    ok, said = check(samples, rate, hertz, length)
+    print(f"{path}: {said}")
     if not ok:
         print(f"expected {hertz} Hz for {length} ms")
     sys.exit(0 if ok else 1)
 
 
-main()
+if __name__ == "__main__":
+    main()

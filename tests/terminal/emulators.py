@@ -6,7 +6,10 @@ test reads what the user sees from a screenshot: before the program runs,
 the terminal shows a calibration pattern written by the shell (its cell grid
 and its own sixteen colours); then each cell of the program's output is
 checked at its pixels against the model of what that cell should show.
-Usage: emulators.py <directory of libtlfunc.so>"""
+Usage: emulators.py <directory of libtlfunc.so> [TERMINAL]
+TERMINAL (xterm, urxvt, st, mlterm, screen, tmux) runs that one's cases
+only; one that is not installed is skipped (exit status 77), as Debian 13
+has no mlterm."""
 import os
 import shutil
 import struct
@@ -22,6 +25,8 @@ from rig import PRELUDE, report  # noqa: E402
 from desktop import Desktop, _stop, wait_until  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
+TERMINAL = sys.argv[2] if len(sys.argv) > 2 else ""
+SKIPPED = 77
 LOCALES = ""
 COLS, ROWS = 80, 25
 FONT = "DejaVu Sans Mono:pixelsize=13"
@@ -248,6 +253,19 @@ CASES = [
 ]
 
 
+def terminal_of(case):
+    """The terminal or multiplexer a case is about."""
+    kind, _, _, inside = case
+    return inside if inside in ("screen", "tmux") else kind
+
+
+def programs_of(case):
+    """The programs a case runs: its terminal, the multiplexer inside it,
+    and the screenshot and window tools."""
+    kind, _, _, inside = case
+    return [kind, "xwd", "xdotool"] + ([inside] if inside in ("screen", "tmux") else [])
+
+
 def run_case(desktop, work, number, kind, term, locale, inside):
     folder = os.path.join(work, "c%d" % number)
     os.makedirs(folder)
@@ -267,8 +285,11 @@ def run_case(desktop, work, number, kind, term, locale, inside):
     script = os.path.join(folder, "outer.sh")
     with open(script, "w") as f:
         if inside == "screen":
+            # Debian's /etc/screenrc gives xterm a status line in its title,
+            # which screen blanks at start; xterm 398 (Debian 13) then shows
+            # its own name. Without it the title is only the program's doing.
             with open(os.path.join(folder, "screenrc"), "w") as rc:
-                rc.write("startup_message off\nvbell off\nautodetach off\n")
+                rc.write("startup_message off\nvbell off\nautodetach off\ntermcapinfo xterm* hs@\n")
             f.write("exec screen -S %s -c %s/screenrc sh %s\n" % (session, folder, inner))
         elif inside == "tmux":
             with open(os.path.join(folder, "tmux.conf"), "w") as rc:
@@ -355,8 +376,12 @@ def main():
     if not LIBDIR:
         print(__doc__)
         return 2
-    missing = [t for t in ("xterm", "urxvt", "st", "mlterm", "screen", "tmux", "xwd", "xdotool")
-               if shutil.which(t) is None]
+    cases = [(number, case) for number, case in enumerate(CASES)
+             if not TERMINAL or terminal_of(case) == TERMINAL]
+    if TERMINAL and shutil.which(TERMINAL) is None:
+        print("skipped: %s is not installed (this Debian release may have no package of it)" % TERMINAL)
+        return SKIPPED
+    missing = sorted({t for _, case in cases for t in programs_of(case) if shutil.which(t) is None})
     if missing:
         print("FAIL missing programs:", " ".join(missing))
         return 1
@@ -376,8 +401,10 @@ def main():
         # The resize request is carried out through the window manager, as
         # on a user's desktop; the rest needs none.
         for window_manager in (False, True):
+            if not any((case[3] == "resize") == window_manager for _, case in cases):
+                continue
             with Desktop(window_manager=window_manager) as desktop:
-                for number, (kind, term, locale, inside) in enumerate(CASES):
+                for number, (kind, term, locale, inside) in cases:
                     if (inside == "resize") != window_manager:
                         continue
                     if only and str(number) not in only.split(","):
