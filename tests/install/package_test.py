@@ -32,7 +32,7 @@ TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 SKIPPED = 77
 # The Wayland plugin is built (and packaged) where its build dependencies are.
-WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "wayland-scanner", "wayland-protocols"]).returncode == 0
+WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "xkbcommon", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
 # A program in a folder of its own that finds the package by its name alone.
 PROGRAM = b"""options NOEXT_COMMANDS_AS_FUNCS
@@ -134,7 +134,7 @@ class DebianPackage(unittest.TestCase):
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
         self.assertEqual(sorted(depends), ["libc6", "libregina3"])
         self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
-                         + ["libxcb-ewmh2", "libxcb-res0", "libxcb1"])
+                         + ["libxcb-ewmh2", "libxcb-res0", "libxcb1"] + (["libxkbcommon0"] if WAYLAND else []))
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))

@@ -283,6 +283,20 @@ class TheFatalErrorBox(Base):
                 return b"\xe0\xe0\xe0" * 8 in picture and b"\x00\x00\x00\xe0\xe0\xe0" in picture
             self.assertTrue(wait_until(painted, timeout=10), "the box is not on the screen: " + shot)
         self.wayland.swaymsg('[title="^TLFUNC$"]', "kill")
+        self.assert_ended_with_the_report(process)
+
+    def test_enter_closes_the_box(self):
+        if not shutil.which("wtype"):
+            self.skipTest("wtype is not installed")
+        process = self.run_failing(self.wayland.env)
+        self.assertTrue(wait_until(lambda: self.wayland.sway_focused() == "TLFUNC", timeout=20), "no box")
+        # A virtual keyboard of wtype's own keymap: Enter is whatever key
+        # that keymap says.
+        subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
+                       **as_user(self.wayland.user))
+        self.assert_ended_with_the_report(process)
+
+    def assert_ended_with_the_report(self, process):
         out, err = process.communicate(timeout=20)
         self.assertEqual(process.returncode, 203)
         self.assertRegex(err, REPORT)

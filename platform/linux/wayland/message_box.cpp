@@ -1,8 +1,8 @@
 #include "platform/linux/wayland/message_box.h"
 
-#include <linux/input-event-codes.h>
 #include <sys/mman.h>
 #include <unistd.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -29,6 +29,9 @@ struct Box {
   Compositor compositor;
   xdg_wm_base* shell = nullptr;
   wl_keyboard* keyboard = nullptr;
+  xkb_context* keys = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* keyState = nullptr;
   wl_surface* surface = nullptr;
   wl_buffer* buffer = nullptr;
   bool configured = false, closed = false;
@@ -66,13 +69,32 @@ void ToplevelBounds(void*, xdg_toplevel*, int32_t, int32_t) {}
 void ToplevelCapabilities(void*, xdg_toplevel*, wl_array*) {}
 constexpr xdg_toplevel_listener kToplevel{ToplevelConfigure, ToplevelClose, ToplevelBounds, ToplevelCapabilities};
 
-// Enter, pressed in the box, closes it.
-void Keymap(void*, wl_keyboard*, uint32_t, int32_t fd, uint32_t) { close(fd); }
+// Enter, pressed in the box, closes it. Which key that is the keyboard's
+// keymap says (a virtual keyboard brings its own).
+void Keymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t size) {
+  auto& box = *static_cast<Box*>(data);
+  void* text = format == WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 ? mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0) : MAP_FAILED;
+  close(fd);
+  if (text == MAP_FAILED) return;
+  if (!box.keys) box.keys = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  xkb_keymap* keymap = box.keys ? xkb_keymap_new_from_string(box.keys, static_cast<const char*>(text),
+                                                              XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                : nullptr;
+  munmap(text, size);
+  if (!keymap) return;
+  if (box.keyState) xkb_state_unref(box.keyState);
+  if (box.keymap) xkb_keymap_unref(box.keymap);
+  box.keymap = keymap;
+  box.keyState = xkb_state_new(keymap);
+}
 void KeyboardEnter(void*, wl_keyboard*, uint32_t, wl_surface*, wl_array*) {}
 void KeyboardLeave(void*, wl_keyboard*, uint32_t, wl_surface*) {}
 void Key(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
-  if (state == WL_KEYBOARD_KEY_STATE_PRESSED && (key == KEY_ENTER || key == KEY_KPENTER))
-    static_cast<Box*>(data)->closed = true;
+  auto& box = *static_cast<Box*>(data);
+  if (state != WL_KEYBOARD_KEY_STATE_PRESSED || !box.keyState) return;
+  // xkb numbers keys 8 above the kernel's codes, which Wayland sends.
+  xkb_keysym_t symbol = xkb_state_key_get_one_sym(box.keyState, key + 8);
+  if (symbol == XKB_KEY_Return || symbol == XKB_KEY_KP_Enter) box.closed = true;
 }
 void Modifiers(void*, wl_keyboard*, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t) {}
 void RepeatInfo(void*, wl_keyboard*, int32_t, int32_t) {}
@@ -175,6 +197,9 @@ bool ShowMessageBox(std::string_view text, std::string_view caption) {
     }
   }
   wl_display_disconnect(display);
+  if (box.keyState) xkb_state_unref(box.keyState);
+  if (box.keymap) xkb_keymap_unref(box.keymap);
+  if (box.keys) xkb_context_unref(box.keys);
   return shown;
 }
 
