@@ -157,6 +157,9 @@ class SwitchListOnTheCompositor(Base):
             self.assertTrue(wait_until(lambda: windows.is_active(title), timeout=5), title)
             if COMPOSITOR == "sway":
                 self.assertEqual(self.wayland.sway_focused(), title)
+            else:
+                # KWin raises the window it activates: last in its stacking order.
+                self.assertTrue(wait_until(lambda: self.entries()[-1][2] == title, timeout=5), self.entries())
 
     def test_a_handle_lives_as_long_as_its_window_and_is_never_reused(self):
         # Within one program: its window closes, another with the same
