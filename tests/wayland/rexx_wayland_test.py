@@ -246,6 +246,17 @@ class SwitchListOnTheCompositor(Base):
         self.assertEqual(lines[1:], ["The foot terminal"], lines)
         self.wayland.close(terminal)
 
+    def test_renames_its_own_terminal_found_by_search(self):
+        self.foot()
+        # The program may start before its terminal's window is shown.
+        body = ("do 200 while tlSearchListByTitle('Terminal to rename') = -1; call DosSleep 20; end\n"
+                "h = tlSearchListByTitle('Terminal to rename'); call tlSetItemTitle h, 'Переименовано'\n"
+                "say tlGetItemTitle(h)")
+        terminal, lines = self.in_terminal(body, "Terminal to rename")
+        self.assertEqual(lines, ["Переименовано"], lines)
+        self.assertIn("Переименовано", [t for _, _, t in self.entries()])
+        self.wayland.close(terminal)
+
     def test_current_among_windows_of_one_terminal_server(self):
         self.foot()
         server = self.wayland.start("foot", "--server", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

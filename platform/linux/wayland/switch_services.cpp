@@ -116,19 +116,20 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   return written;
 }
 
-HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
-  Call call(hwnd == 0);
+namespace {
+
+// The window of `pid` or of its nearest ancestor that has one; for this
+// process, its own window, remembered.
+HSWITCH WindowOfProcess(Call& call, pid_t pid) {
   host::DesktopSession* desktop = call.desktop;
-  if (!desktop) return 0;
-  if (hwnd != 0) return host::FindToplevel(*desktop, hwnd) ? hwnd : 0;
-  const bool own = static_cast<pid_t>(pid) == getpid();
+  const bool own = pid == getpid();
   if (own && desktop->ownWindow && host::FindToplevel(*desktop, desktop->ownWindow)) return desktop->ownWindow;
   // The nearest process up the tree that owns a window: a program run in a
   // terminal belongs to the terminal's entry; in a tmux pane, to that of
   // the terminal its client runs in.
-  std::vector<pid_t> chain = host::ProcessAndAncestors(static_cast<pid_t>(pid));
+  std::vector<pid_t> chain = host::ProcessAndAncestors(pid);
   if (chain.empty()) return 0;
-  if (pid_t client = host::TmuxClientOf(static_cast<pid_t>(pid))) {
+  if (pid_t client = host::TmuxClientOf(pid)) {
     std::vector<pid_t> more = host::ProcessAndAncestors(client);
     chain.insert(chain.end(), more.begin(), more.end());
   }
@@ -152,6 +153,15 @@ HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
   return handle;
 }
 
+}  // namespace
+
+HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
+  Call call(hwnd == 0);
+  if (!call.desktop) return 0;
+  if (hwnd != 0) return host::FindToplevel(*call.desktop, hwnd) ? hwnd : 0;
+  return WindowOfProcess(call, static_cast<pid_t>(pid));
+}
+
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
   Call call(true);
   if (!control) return kFailed;
@@ -164,22 +174,24 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
   SWCNTRL current{};
   if (!control || !call.desktop || !EntryOf(*call.desktop, handle, current)) return kFailed;
   host::DesktopSession& desktop = *call.desktop;
-  host::Toplevel* toplevel = host::FindToplevel(desktop, handle);
-  if (!toplevel) return kFailed;
+  if (!host::FindToplevel(desktop, handle)) return kFailed;
   uint32_t result = 0;
   // Only what differs is written, so handing back a queried record with one
   // field changed touches nothing else. The compositor owns every other
   // window's title; the program's own terminal takes a new one.
   if (Title(*control) != Title(current)) {
     std::string utf8 = host::Cp866ToUtf8(Title(*control));
+    if (!desktop.ownWindow) WindowOfProcess(call, getpid());
     if (handle == desktop.ownWindow && host::WriteTerminalTitle(utf8))
       AwaitChange(call, [&] { return Shown(desktop, handle) && Shown(desktop, handle)->title == utf8; });
     else
       result = kFailed;
   }
   // KDE keeps a window out of the task bar and the switcher on request;
-  // wlroots' protocol has no such state.
-  if (toplevel->plasma) {
+  // wlroots' protocol has no such state. (Waiting for the title may have
+  // seen the window go.)
+  host::Toplevel* toplevel = host::FindToplevel(desktop, handle);
+  if (toplevel && toplevel->plasma) {
     uint32_t flags = 0, states = 0;
     bool hidden = control->uchVisibility & SWL_INVISIBLE, unjumpable = control->fbJump & SWL_NOTJUMPABLE;
     if (control->uchVisibility != current.uchVisibility) {
