@@ -43,10 +43,12 @@ void Tell(const std::string& why) {
   if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) Say("no window list, the desktop plugin cannot be used: " + why);
 }
 
-void* Open(const char* name) {
+// The plugin `name`; where it cannot be loaded, standard error says why
+// unless `quiet`.
+void* Open(const char* name, bool quiet = false) {
   void* plugin = dlopen(PluginBesideThisLibrary(name).c_str(), RTLD_NOW | RTLD_LOCAL);
   if (plugin == nullptr) plugin = dlopen(name, RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) {
+  if (plugin == nullptr && !quiet) {
     const char* error = dlerror();
     Tell(error ? error : name);
   }
@@ -82,7 +84,8 @@ const DesktopServices* Load() {
   std::string choice = chosen ? chosen : "";
   if (choice == "x11") return ServicesOf(Open(kX11Plugin), kX11Plugin);
   if (choice == "wayland" || Set("WAYLAND_DISPLAY")) {
-    void* wayland = Open(kWaylandPlugin);
+    // A build without the Wayland plugin still lists X11 windows, silently.
+    void* wayland = Open(kWaylandPlugin, choice != "wayland" && Set("DISPLAY"));
     const DesktopServices* services = ServicesOf(wayland, kWaylandPlugin);
     WaylandOffer offer = services ? Ask(wayland) : WaylandOffer::kNoCompositor;
     if (offer == WaylandOffer::kWindowList || choice == "wayland") return services;
