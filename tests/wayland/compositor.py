@@ -33,6 +33,11 @@ def skip(why):
     sys.exit(SKIP)
 
 
+class CannotStart(RuntimeError):
+    """The compositor does not come up on this machine (no GL, no seat...):
+    nothing of the package's has run yet."""
+
+
 def test_user():
     """The user the compositor runs as: the caller, or when root the test
     user, made when missing. None when it cannot be made."""
@@ -84,6 +89,9 @@ class Compositor:
             skip(PROGRAMS[self.name] + " is not installed")
         try:
             self._start()
+        except CannotStart as why:
+            self.__exit__(None, None, None)
+            skip(str(why))
         except BaseException:
             self.__exit__(None, None, None)
             raise
@@ -120,7 +128,7 @@ class Compositor:
                                         start_new_session=True, **as_user(self.user))
         socket = wait_until(self._socket, timeout=30, step=0.05)
         if not socket:
-            raise RuntimeError("%s did not start: %s" % (self.name, self.log_text()[-2000:]))
+            raise CannotStart("%s did not start here: %s" % (self.name, self.log_text()[-2000:]))
         self.env["WAYLAND_DISPLAY"] = socket
         if self.name == "sway":
             ipc = wait_until(lambda: [n for n in os.listdir(self.run_dir) if n.startswith("sway-ipc.")], timeout=10)
@@ -133,7 +141,7 @@ class Compositor:
 
     def _socket(self):
         if self.process.poll() is not None:
-            raise RuntimeError("%s ended at start: %s" % (self.name, self.log_text()[-2000:]))
+            raise CannotStart("%s cannot run here: %s" % (self.name, self.log_text()[-2000:]))
         names = [n for n in os.listdir(self.run_dir)
                  if (n.startswith("wayland-") or n.startswith("tl-")) and not n.endswith(".lock")
                  and os.path.exists(os.path.join(self.run_dir, n + ".lock"))]
