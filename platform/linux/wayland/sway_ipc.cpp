@@ -133,18 +133,11 @@ void CollectWindows(const nlohmann::json& node, std::multimap<Key, uint32_t>& wi
 
 }  // namespace
 
-void AskPidsOfCompositor(DesktopSession& desktop, Clock::time_point deadline) {
-  std::vector<Toplevel*> unasked;
-  for (const auto& toplevel : desktop.toplevels)
-    if (toplevel->wlr && toplevel->ready && !toplevel->pidAsked) unasked.push_back(toplevel.get());
-  if (unasked.empty()) return;
-  for (Toplevel* toplevel : unasked) toplevel->pidAsked = true;
-  const char* path = std::getenv("SWAYSOCK");
-  if (!path || !*path) return;
-  nlohmann::json tree = nlohmann::json::parse(GetTree(path, deadline), nullptr, false);
-  if (tree.is_discarded()) return;
+void TakeTreePids(DesktopSession& desktop, const std::vector<Toplevel*>& unasked, const std::string& tree) {
+  nlohmann::json root = nlohmann::json::parse(tree, nullptr, false);
+  if (root.is_discarded()) return;
   std::multimap<Key, uint32_t> windows;
-  CollectWindows(tree, windows, 0);
+  CollectWindows(root, windows, 0);
   // Windows of the same app id and title take the tree's pids in turn,
   // leaving out those that windows known before already hold.
   for (const auto& known : desktop.toplevels) {
@@ -163,6 +156,17 @@ void AskPidsOfCompositor(DesktopSession& desktop, Clock::time_point deadline) {
     windows.erase(found);
     desktop.entriesStale = true;
   }
+}
+
+void AskPidsOfCompositor(DesktopSession& desktop, Clock::time_point deadline) {
+  std::vector<Toplevel*> unasked;
+  for (const auto& toplevel : desktop.toplevels)
+    if (toplevel->wlr && toplevel->ready && !toplevel->pidAsked) unasked.push_back(toplevel.get());
+  if (unasked.empty()) return;
+  for (Toplevel* toplevel : unasked) toplevel->pidAsked = true;
+  const char* path = std::getenv("SWAYSOCK");
+  if (!path || !*path) return;
+  TakeTreePids(desktop, unasked, GetTree(path, deadline));
 }
 
 }  // namespace host
