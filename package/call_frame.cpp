@@ -36,17 +36,34 @@ bool CountAllowed(CountRule rule, ULONG argc) {
   return false;
 }
 
+std::mutex& SubsystemLock(Subsystem subsystem) {
+  static std::mutex switchList, console;
+  return subsystem == Subsystem::Console ? console : switchList;
+}
+
 const FunctionEntry FunctionTable[kFunctionCount] = {
-#define TL_TABLE_ROW(position, name, entry, rule) {#name, CountRule::rule, &name},
+#define TL_TABLE_ROW(position, name, entry, rule, subsystem) {#name, CountRule::rule, Subsystem::subsystem, &name},
     TL_FUNCTIONS(TL_TABLE_ROW)
 #undef TL_TABLE_ROW
 };
+
+namespace {
+
+// Kept out of the call frame, so that a call that takes no lock pays
+// nothing for one.
+__attribute__((noinline)) void WorkInTurn(const FunctionEntry& function, Call& call) {
+  const std::lock_guard turn(SubsystemLock(function.subsystem));
+  function.work(call);
+}
+
+}  // namespace
 
 ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result) {
   const FunctionEntry& function = FunctionTable[position - 1];
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};
-  function.work(call);
+  if (function.subsystem == Subsystem::None) function.work(call);
+  else WorkInTurn(function, call);
   if (!call.result.stored && result != nullptr) result->strlength = 0;
   return kValidCall;
 }

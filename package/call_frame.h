@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 #include "package/function_list.h"
 #include "package/short_text.h"
@@ -39,23 +40,31 @@ struct Call {
 enum class CountRule { Any, AtLeastOne, ExactlyOne, ExactlyTwo };
 bool CountAllowed(CountRule rule, ULONG argc);
 
+// The state a call works on, kept between calls: the interpreter may call
+// from several threads at once (ooRexx releases its lock during an external
+// call), so each subsystem's calls take turns.
+enum class Subsystem { None, SwitchList, Console };
+// The lock of a subsystem other than None.
+std::mutex& SubsystemLock(Subsystem subsystem);
+
 using FunctionWork = void (*)(Call&);
 struct FunctionEntry {
   const char* name;  // the REXX name, mixed case
   CountRule rule;
+  Subsystem subsystem;
   FunctionWork work;
 };
 
 constexpr std::size_t kFunctionCount = 34;
 extern const FunctionEntry FunctionTable[kFunctionCount];
 
-// The call frame: count test, then the work, then the answer. A valid call
-// that stored nothing leaves the empty text, never the interpreter's
-// uninitialised buffer.
+// The call frame: count test, then the work under its subsystem's lock,
+// then the answer. A valid call that stored nothing leaves the empty text,
+// never the interpreter's uninitialised buffer.
 ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result);
 
 // The work of each function, declared from the list.
-#define TL_DECLARE_WORK(position, name, entry, rule) void name(Call& call);
+#define TL_DECLARE_WORK(position, name, entry, rule, subsystem) void name(Call& call);
 TL_FUNCTIONS(TL_DECLARE_WORK)
 #undef TL_DECLARE_WORK
 

@@ -6,8 +6,12 @@ namespace tl {
 constexpr const char* kModuleName = "TLFUNC";
 
 void tlLoadFuncs(Call&) {
-  // Each registration is tried whatever the one before answered.
-  for (const FunctionEntry& f : FunctionTable) RexxRegisterFunctionDll(f.name, kModuleName, f.name);
+  // A name the interpreter already knows (the caller's own RxFuncAdd, or an
+  // interpreter whose registrations outlive the process) is left as it is:
+  // registering it again would hold it twice. Each registration is tried
+  // whatever the one before answered.
+  for (const FunctionEntry& f : FunctionTable)
+    if (RexxQueryFunction(f.name) != RXFUNC_OK) RexxRegisterFunctionDll(f.name, kModuleName, f.name);
 }
 
 void tlDropFuncs(Call&) {

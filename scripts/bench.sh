@@ -9,6 +9,7 @@ export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
 . "$top/scripts/as_owner.sh"
 "$top/scripts/build.sh" "$top/build" -DBUILD_TESTING=ON >/dev/null
 echo "== package"; "$top/bench/package/run.sh" "$top/build"
+echo "== package, both interpreters (OOREXX_HOME)"; python3 "$top/bench/package/interpreters.py" "$top/build"
 echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"
 echo "== desktop"; python3 "$top/bench/desktop/switchlist_bench.py" "$top/build"
 echo "== wayland"; python3 "$top/bench/wayland/wayland_bench.py" "$top/build"

@@ -17,6 +17,10 @@ calls less that of a run of the first call alone, over CALLS. Calls are
 timed after a first call has opened the connection, so start-up is not
 counted.
 
+Replies of a fresh process: the server's replies that cross a proxy
+without delay during one whole Regina run that counts the windows, and
+one that searches a title.
+
 Whole runs: wall-clock medians of a complete Regina process that loads the
 package and searches the list once, against `wmctrl -l | grep` and against
 `xprop -root _NET_CLIENT_LIST` (the least a process can do that connects
@@ -28,17 +32,14 @@ one else holds.
     switchlist_bench.py BUILD_DIR [TEST_CLIENT]
 """
 import os
-import queue
-import socket
 import statistics
 import subprocess
 import sys
-import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
-from desktop import Desktop, Rexx  # noqa: E402
+from desktop import DelayProxy, Desktop, Rexx  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("TEST_CLIENT", sys.argv[2] if len(sys.argv) > 2 else
@@ -53,79 +54,6 @@ LIST_MANAGER = os.path.join(BUILD, "bench", "desktop", "list_manager")
 # The loop's goals: seconds for the whole loop.
 LOOP_GOALS = {500: 0.1, 2000: 0.5}
 WHOLE_RUN_GOAL = 3.0
-
-
-class DelayProxy:
-    """A display :M whose server replies arrive DELAY late, in order."""
-
-    def __init__(self, display, delay):
-        self.delay = delay
-        self.moved = 0  # bytes, both ways, all connections
-        self.lock = threading.Lock()
-        self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
-        number = int(display.lstrip(":")) + 50
-        self.listener = socket.socket(socket.AF_UNIX)
-        while True:  # a display number of our own: the first whose socket we can make
-            self.path = "/tmp/.X11-unix/X%d" % number
-            try:
-                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
-                    self.listener.bind(self.path)
-                    break
-            except OSError:
-                pass
-            number += 1
-        self.display = ":%d" % number
-        self.listener.listen(16)
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def close(self):
-        self.listener.close()
-        os.unlink(self.path)
-
-    def _accept(self):
-        while True:
-            try:
-                client, _ = self.listener.accept()
-            except OSError:
-                return
-            server = socket.socket(socket.AF_UNIX)
-            server.connect(self.server_path)
-            threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
-            threading.Thread(target=self._pump, args=(server, client, self.delay), daemon=True).start()
-
-    def _count(self, size):
-        with self.lock:
-            self.moved += size
-
-    def _pump(self, source, target, delay):
-        # Stamped on arrival, sent when due: chunks keep their order and
-        # their spacing, each one exactly `delay` late.
-        chunks = queue.Queue()
-
-        def send():
-            while (item := chunks.get()) is not None:
-                due, data = item
-                pause = due - time.monotonic()
-                if pause > 0:
-                    time.sleep(pause)
-                try:
-                    target.sendall(data)
-                except OSError:
-                    break
-            for s in (source, target):
-                try:
-                    s.shutdown(socket.SHUT_RDWR)
-                except OSError:
-                    pass
-
-        threading.Thread(target=send, daemon=True).start()
-        try:
-            while data := source.recv(1 << 16):
-                self._count(len(data))
-                chunks.put((time.monotonic() + delay, data))
-        except OSError:
-            pass
-        chunks.put(None)
 
 
 def run_rexx(rexx, env, body):
@@ -219,6 +147,20 @@ def measure(rexx, desktop, counts, manager):
     return mapped
 
 
+def fresh_replies(rexx, desktop, mapped):
+    """Replies a fresh process reads from the server, its whole run."""
+    proxy = DelayProxy(desktop.display, 0)
+    env = dict(desktop.env, DISPLAY=proxy.display)
+    print("Replies a fresh process reads from the server (%d windows)" % mapped)
+    for name, body in (("count the windows", "say tlGetListSize()"),
+                       ("find one title", "say tlSearchListByTitle('Window %d')" % mapped)):
+        before = proxy.replies
+        run_rexx(rexx, env, body)
+        time.sleep(0.2)  # the last replies still on their way through
+        print("  %-20s %8d" % (name, proxy.replies - before))
+    proxy.close()
+
+
 def whole_runs(rexx, desktop, mapped):
     print("Whole runs with %d windows, direct socket (median of %d, ms)" % (mapped, RUNS))
     env = rexx.env(desktop.env)
@@ -248,11 +190,15 @@ def main():
         with Desktop() as desktop:
             mapped = measure(rexx, desktop, small, "openbox")
             print()
+            fresh_replies(rexx, desktop, mapped)
+            print()
             whole_runs(rexx, desktop, mapped)
     if large:
         print()
         with Desktop(manager_command=[LIST_MANAGER]) as desktop:
             mapped = measure(rexx, desktop, large, "list_manager (the benchmark's own)")
+            print()
+            fresh_replies(rexx, desktop, mapped)
             print()
             whole_runs(rexx, desktop, mapped)
 

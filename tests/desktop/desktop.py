@@ -11,17 +11,20 @@ from ctest's timeout included.  As a program:
 import atexit
 import contextlib
 import os
+import queue
 import re
 import shutil
 import signal
+import socket
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from rig import PRELUDE  # noqa: E402
+from rig import PRELUDE, REXX, REXX_SHELL  # noqa: E402
 
 
 def wait_until(predicate, timeout=10.0, step=0.02):
@@ -39,7 +42,11 @@ def wait_until(predicate, timeout=10.0, step=0.02):
 I3_CONFIG = "# i3 config file (v4)\nfont pango:monospace 8\n"
 MANAGERS = {
     "openbox": (["openbox", "--sm-disable"], {}),
-    "fluxbox": (["fluxbox"], {}),
+    # fluxbox's fbsetbg, finding no program to set a wallpaper with, opens
+    # an xmessage of its own, which a busy machine shows late, in the middle
+    # of a test, taking the focus: a do-nothing fbsetbg is found first.
+    "fluxbox": (["sh", "-c", "chmod +x {home}/fbsetbg && PATH={home}:$PATH exec fluxbox"],
+                {"fbsetbg": "#!/bin/sh\n"}),
     "icewm": (["icewm"], {}),
     "xfwm4": (["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"], {}),
     "i3": (["i3", "-c", "{home}/i3.conf"], {"i3.conf": I3_CONFIG}),
@@ -134,15 +141,18 @@ class Desktop:
             raise RuntimeError(name + " did not start")
         # The manager names itself a moment before it manages windows:
         # a window listed is the sign that it is ready.
-        # A window mapped before that stays unmanaged, so probe until one is listed.
-        for _ in range(20):
+        # A window mapped before that stays unmanaged, so probe until one is
+        # listed; a busy machine may take long: the probing goes on for a
+        # generous while.
+        deadline = time.monotonic() + 90
+        while True:
             probe, ids = self._client(["probe"])
             listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
             self.close(probe)
             if listed:
                 break
-        else:
-            raise RuntimeError(name + " manages no window")
+            if time.monotonic() > deadline:
+                raise RuntimeError(name + " manages no window")
         wait_until(lambda: not self.client_list())
 
     def __exit__(self, *_):
@@ -252,6 +262,108 @@ def as_user(user):
         return {}
     import pwd
     return {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
+class DelayProxy:
+    """A display :M whose server replies arrive DELAY late, in order."""
+
+    def __init__(self, display, delay):
+        self.delay = delay
+        self.moved = 0  # bytes, both ways, all connections
+        self.replies = 0  # server replies, all connections
+        self.lock = threading.Lock()
+        self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
+        number = int(display.lstrip(":")) + 50
+        self.listener = socket.socket(socket.AF_UNIX)
+        while True:  # a display number of our own: the first whose socket we can make
+            self.path = "/tmp/.X11-unix/X%d" % number
+            try:
+                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
+                    self.listener.bind(self.path)
+                    break
+            except OSError:
+                pass
+            number += 1
+        self.display = ":%d" % number
+        self.listener.listen(16)
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def close(self):
+        self.listener.close()
+        os.unlink(self.path)
+
+    def _accept(self):
+        while True:
+            try:
+                client, _ = self.listener.accept()
+            except OSError:
+                return
+            server = socket.socket(socket.AF_UNIX)
+            server.connect(self.server_path)
+            threading.Thread(target=self._pump, args=(client, server, 0), daemon=True).start()
+            threading.Thread(target=self._pump, args=(server, client, self.delay, True), daemon=True).start()
+
+    def _count(self, size):
+        with self.lock:
+            self.moved += size
+
+    def _count_replies(self, stream, data):
+        """Counts the replies in the server's bytes: after the setup answer
+        (8 bytes, then 4 x its length), 32-byte units, a reply (type 1) or a
+        generic event (35) 4 x its length longer."""
+        stream["pending"] += data
+        pending = stream["pending"]
+        at = 0
+        while True:
+            if not stream["setup"]:
+                if len(pending) - at < 8:
+                    break
+                size = 8 + 4 * int.from_bytes(pending[at + 6:at + 8], "little")
+            else:
+                if len(pending) - at < 32:
+                    break
+                size = 32
+                if pending[at] in (1, 35):
+                    size += 4 * int.from_bytes(pending[at + 4:at + 8], "little")
+            if len(pending) - at < size:
+                break
+            if stream["setup"] and pending[at] == 1:
+                with self.lock:
+                    self.replies += 1
+            stream["setup"] = True
+            at += size
+        stream["pending"] = pending[at:]
+
+    def _pump(self, source, target, delay, replies=False):
+        # Stamped on arrival, sent when due: chunks keep their order and
+        # their spacing, each one exactly `delay` late.
+        chunks = queue.Queue()
+
+        def send():
+            while (item := chunks.get()) is not None:
+                due, data = item
+                pause = due - time.monotonic()
+                if pause > 0:
+                    time.sleep(pause)
+                try:
+                    target.sendall(data)
+                except OSError:
+                    break
+            for s in (source, target):
+                try:
+                    s.shutdown(socket.SHUT_RDWR)
+                except OSError:
+                    pass
+
+        threading.Thread(target=send, daemon=True).start()
+        stream = {"pending": b"", "setup": False}
+        try:
+            while data := source.recv(1 << 16):
+                self._count(len(data))
+                if replies:
+                    self._count_replies(stream, data)
+                chunks.put((time.monotonic() + delay, data))
+        except OSError:
+            pass
+        chunks.put(None)
 
 
 class Rexx:
@@ -289,7 +401,7 @@ class Rexx:
         path = self.write(body)
         run_env = self.env(env)
         run_env.update(extra_env or {})
-        done = subprocess.run(["regina", path], env=run_env, capture_output=True, timeout=timeout,
+        done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
                               stdin=subprocess.DEVNULL, **as_user(self.user))
         return done.returncode, done.stdout, done.stderr
 

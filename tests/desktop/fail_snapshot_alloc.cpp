@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <new>
 
 namespace {
@@ -22,13 +23,14 @@ std::size_t Refused() {
   return size;
 }
 
-// The package itself, not its desktop plugin (libtlfunc-x11.so), whose
-// own allocations may happen to have the same size.
+// The package itself (opened as libtlfunc.so or through the libTLFUNC.so
+// link), not its desktop plugin (libtlfunc-x11.so), whose own allocations
+// may happen to have the same size.
 bool FromTheLibrary(void* address) {
   Dl_info info;
   if (!dladdr(address, &info) || !info.dli_fname) return false;
   const char* name = std::strrchr(info.dli_fname, '/');
-  return std::strncmp(name ? name + 1 : info.dli_fname, "libtlfunc.so", 12) == 0;
+  return strncasecmp(name ? name + 1 : info.dli_fname, "libtlfunc.so", 12) == 0;
 }
 
 template <class F>

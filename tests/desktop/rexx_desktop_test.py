@@ -13,7 +13,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -120,7 +120,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         called once; answers it and what `start` answered."""
         out = tempfile.mktemp(suffix=".out", dir=self.rexx.folder)
         program = self.rexx.write(b"call lineout '" + out.encode() + b"', tlGetCurrent()")
-        command = "regina %s; sleep 30" % program  # the window stays until the test reads
+        command = "%s %s; sleep 30" % (REXX_SHELL, program)  # the window stays until the test reads
         started = start(command, self.rexx.env(self.desktop.env))
         self.assertTrue(wait_until(lambda: os.path.exists(out) and read(out)))
         return int(read(out)), started
@@ -160,7 +160,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
                 "say h; say n - tlGetListSize(); say '[' || tlGetItemTitle(h) || ']'\n"
                 "say tlSearchListByTitle('Doomed'); say tlGetItemIdProcess(h)\n"
                 "call tlSwitchToProgram h; call tlSetItemTitle h, 'x'; say 'alive'" % (ready, ready, go))
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+        program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             self.assertTrue(wait_until(lambda: os.path.exists(ready)))
@@ -182,7 +182,7 @@ class SwitchListOnTheDesktop(unittest.TestCase):
             body += ("%s\ncall lineout '%s', 'x'; call lineout '%s'\n"
                      "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n" % (step, ready, ready, go))
         body += steps[-1]
-        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+        program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
                                    stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         try:
             for action, (ready, go) in zip(actions, files):
@@ -247,6 +247,31 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         self.assertEqual(int(lines[0]), len(listed))
         self.assertEqual(lines[-1], b"")
 
+    def test_the_session_is_read_at_each_query(self):
+        client, (window,) = self.desktop.client("Own session")
+        before = os.getsid(client.pid)
+        ready, done = (os.path.join(self.rexx.folder, name) for name in ("session-ready", "session-done"))
+        body = """
+            h = %(h)d
+            say tlGetItemIdSession(h)
+            call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
+            do 1000 while stream('%(done)s', 'c', 'query exists') = ''; call DosSleep 10; end
+            say tlGetItemIdSession(h)
+        """ % dict(h=window, ready=ready, done=done)
+        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+            client.stdin.write(b"setsid\n")
+            client.stdin.flush()
+            self.assertEqual(int(client.stdout.readline()), client.pid)
+            open(done, "w").close()
+            out, err = program.communicate(timeout=30)
+        finally:
+            program.kill()
+            program.communicate()
+        self.assertEqual(out.split(), [str(before).encode(), str(client.pid).encode()], err)
+
     def test_titles_in_compound_text(self):
         # xterm and xmessage store a title beyond Latin-1 as COMPOUND_TEXT
         # in WM_NAME, and set no _NET_WM_NAME.
@@ -276,6 +301,80 @@ class SwitchListOnTheDesktop(unittest.TestCase):
                 self.assertEqual(self.say(body, env=env), [b"0", b"-1", b"-1", b"0", b"0", b"done"])
 
 
+class TheManagersCheckWindow(unittest.TestCase):
+    def test_a_listed_window_that_becomes_it_keeps_its_renames(self):
+        rexx = Rexx(LIBRARY_DIR)
+        with Desktop() as desktop:
+            _, (window,) = desktop.client("Before")
+            body = """
+                w = %(w)d
+                say tlGetItemTitle(w)
+                '%(client)s --name-check' w
+                n = tlGetListSize()
+                'xprop -id' w '-f _NET_WM_NAME 8u -set _NET_WM_NAME After'
+                say n tlGetItemTitle(w)
+            """ % dict(w=window, client=os.environ.get("TEST_CLIENT", "test_client"))
+            status, out, err = rexx.run(body, desktop.env)
+            self.assertEqual((status, out.splitlines()), (0, [b"Before", b"1 After"]), err)
+
+
+class UnderAManagerThatOnlyNamesItself(unittest.TestCase):
+    """The tests' own manager: a check window and a _NET_SUPPORTED without
+    the skip states. The test lists the windows, and the list stays as it
+    wrote it."""
+
+    def setUp(self):
+        self.desktop = Desktop(None).__enter__()
+        self.addCleanup(self.desktop.__exit__, None, None, None)
+        self.desktop._client(["--fake-manager"])
+        self.rexx = Rexx(LIBRARY_DIR)
+
+    def listed_client(self, title):
+        client, (window,) = self.desktop._client([title])
+        self.desktop.append_to_client_list(window)
+        return client, window
+
+    def test_a_window_id_taken_again_is_seen(self):
+        client, window = self.listed_client("First")
+        self.listed_client("Other")
+        ready, done = (os.path.join(self.rexx.folder, name) for name in ("ready", "done"))
+        body = """
+            h = %(h)d
+            say tlGetListSize() tlGetItemTitle(h)
+            call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
+            do 1000 while stream('%(done)s', 'c', 'query exists') = ''; call DosSleep 10; end
+            say tlGetListSize() tlGetItemTitle(h)
+        """ % dict(h=window, ready=ready, done=done)
+        program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(self.desktop.env),
+                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+            client.stdin.write(b"recreate\n")
+            client.stdin.flush()
+            self.assertEqual(client.stdout.readline(), b"recreated\n")
+            open(done, "w").close()
+            out, err = program.communicate(timeout=30)
+        finally:
+            program.kill()
+            program.communicate()
+        self.assertEqual(out.splitlines(), [b"2 First", b"2 First again"], err)
+
+    def test_setters_do_not_wait_for_states_it_does_not_support(self):
+        _, window = self.listed_client("Unsupported")
+        # Each call would wait its second for a manager that never acts.
+        body = """
+            h = %d
+            call time 'R'
+            do 3; call tlSetItemuchVisibility h, 1; end
+            say time('E') tlGetItemuchVisibility(h)
+        """ % window
+        status, out, err = self.rexx.run(body, self.desktop.env)
+        self.assertEqual(status, 0, err)
+        seconds, visibility = out.split()
+        self.assertEqual(visibility, b"4")
+        self.assertLess(float(seconds), 1.5)
+
+
 class FrozenServer(unittest.TestCase):
     def test_a_server_that_stops_answering_gives_an_empty_list(self):
         with Desktop() as desktop:
@@ -285,7 +384,7 @@ class FrozenServer(unittest.TestCase):
             body = ("say tlGetListSize() > 0; call lineout '%s', 'x'; call lineout '%s'\n"
                     "do while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n"
                     "say tlGetListSize(); say tlSearchListByTitle('Frozen'); say tlGetListSize()" % (ready, ready, go))
-            program = subprocess.Popen(["regina", rexx.write(body)], env=rexx.env(desktop.env),
+            program = subprocess.Popen(REXX + [rexx.write(body)], env=rexx.env(desktop.env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready)))
@@ -310,7 +409,7 @@ class FatalErrorStop(unittest.TestCase):
         env["LD_PRELOAD"] = os.environ["FAIL_ALLOC_SHIM"]
         env["FAIL_ALLOC_SIZE"] = str(windows * 100 + 4)  # the snapshot of that many entries
         program = rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
-        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        return subprocess.Popen(REXX + [program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, **popen)
 
     def test_without_a_desktop_the_report_goes_to_stderr(self):

@@ -19,7 +19,7 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+from desktop import REXX, DelayProxy, Desktop, Rexx, wait_until  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -112,13 +112,16 @@ class StallingProxy:
     """A display of its own (number N) that relays to `display`'s unix
     socket. Once armed, it sends the header and the first bytes of the next
     reply that has a body, then holds the rest back for `hold` seconds: what
-    a server stopped halfway through writing a reply looks like."""
+    a server stopped halfway through writing a reply looks like. While
+    `setup_stall` is set, every connection's setup answer is held back so
+    after its first bytes."""
 
     def __init__(self, display, hold):
         self.upstream = "/tmp/.X11-unix/X" + display.lstrip(":")
         self.hold = hold
         self.armed = threading.Event()
         self.stalled = threading.Event()
+        self.setup_stall = threading.Event()
 
     def __enter__(self):
         self.number, self.lock, self.path, (self.listener,) = claim_display(range(900, 1400))
@@ -181,6 +184,11 @@ class StallingProxy:
                     if len(pending) < size:
                         break
                     message, pending = pending[:size], pending[size:]
+                    if not setup_done and self.setup_stall.is_set() and size > 40:
+                        client.sendall(message[:40])
+                        self.stalled.set()
+                        time.sleep(self.hold)
+                        message = message[40:]
                     if setup_done and self.armed.is_set() and message[0] == 1 and size > 40:
                         self.armed.clear()
                         client.sendall(out + message[:40])
@@ -245,7 +253,7 @@ class UnhealthyDesktop(unittest.TestCase):
                 end
                 say slowest
             """ % dict(log=log, ready=ready, resumed=resumed, count=count)
-            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(desktop.env),
+            program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(desktop.env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
@@ -282,7 +290,7 @@ class UnhealthyDesktop(unittest.TestCase):
                 say slowest
             """ % dict(ready=ready, released=released, window=window)
             env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
-            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+            program = subprocess.Popen(REXX + [self.rexx.write(body)], env=self.rexx.env(env),
                                        stdout=subprocess.PIPE, stderr=subprocess.PIPE)
             try:
                 self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
@@ -297,6 +305,38 @@ class UnhealthyDesktop(unittest.TestCase):
             self.assertEqual(program.returncode, 0, err)
             self.assertLess(float(out.split()[0]), CALL_BOUND)
 
+    def test_a_server_stopped_halfway_through_the_connection_setup(self):
+        with Desktop() as desktop, StallingProxy(desktop.display, hold=30) as proxy:
+            desktop.client("Set up")
+            count = len(desktop.client_list())
+            proxy.setup_stall.set()
+            ready = os.path.join(self.rexx.folder, "ready")
+            # Calls until the list is back, or for a minute.
+            body = """
+                slowest = 0; calls = 0; n = 0
+                do until n = %(count)d | time('E') > 60
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
+                  if calls = 2 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                  call DosSleep 50
+                end
+                say slowest n
+            """ % dict(ready=ready, count=count)
+            env = dict(desktop.env, DISPLAY=":%d" % proxy.number)
+            program = subprocess.Popen(["regina", self.rexx.write(body)], env=self.rexx.env(env),
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                self.assertTrue(proxy.stalled.is_set())
+                proxy.setup_stall.clear()
+                out, err = program.communicate(timeout=90)
+            finally:
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            slowest, n = out.split()
+            self.assertLess(float(slowest), CALL_BOUND)
+            self.assertEqual(int(n), count)
+
     def test_a_refused_authorisation_is_reported_once(self):
         folder = tempfile.mkdtemp(prefix="tl-auth-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
@@ -310,6 +350,77 @@ class UnhealthyDesktop(unittest.TestCase):
             lines, err = self.run_rexx("do 200; n = tlGetListSize(); end; say n", env)
             self.assertEqual(lines, ["0"])
             self.assertLessEqual(err.count(b"MIT-MAGIC-COOKIE-1"), 1, err[:300])
+
+
+class AFarDisplay(unittest.TestCase):
+    """A display whose every answer takes long to come, as over a slow or
+    far link: the list arrives within a few calls, each within its bound."""
+
+    def test_the_list_arrives_within_a_few_calls(self):
+        rexx = Rexx(LIBRARY_DIR)
+        with Desktop() as desktop:
+            desktop.client("Far", "Away", wm_name_only=True)
+            desktop.client("Pidless", pid=False)
+            count = len(desktop.client_list())
+            body = """
+                slowest = 0; calls = 0; n = 0
+                do until n = %d | calls = 8
+                  call time 'R'; n = tlGetListSize(); slowest = max(slowest, time('E')); calls = calls + 1
+                end
+                say slowest calls n (tlSearchListByTitle('Pidless') > 0)
+            """ % count
+            for delay in (0.4, 1.0):
+                with self.subTest(delay=delay):
+                    proxy = DelayProxy(desktop.display, delay)
+                    try:
+                        status, out, err = rexx.run(body, dict(desktop.env, DISPLAY=proxy.display), timeout=120)
+                    finally:
+                        proxy.close()
+                    self.assertEqual(status, 0, err)
+                    slowest, calls, n, found = out.split()
+                    self.assertLess(float(slowest), CALL_BOUND)
+                    self.assertEqual((int(n), found), (count, b"1"))
+                    self.assertLessEqual(int(calls), 5)
+
+
+class TheProgramsOwnSignals(unittest.TestCase):
+    """Desktop calls take no signal of the program that loaded the package."""
+
+    def test_a_handler_of_the_programs_own_keeps_its_signal(self):
+        rexx = Rexx(LIBRARY_DIR)
+        report, ready, stop = (os.path.join(rexx.folder, name) for name in ("report", "ready", "stop"))
+        with Desktop() as desktop:
+            _, (window,) = desktop.client("Signalled")
+            # Calls of every kind that talks to the server, until told to stop.
+            body = """
+                calls = 0
+                do until stream('%(stop)s', 'c', 'query exists') <> ''
+                  calls = calls + 1
+                  call tlSetItemTitle %(window)d, 'Signalled' calls
+                  n = tlGetListSize(); t = tlGetItemTitle(%(window)d); c = tlGetCurrent()
+                  if calls = 5 then do; call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'; end
+                end
+                say n
+            """ % dict(stop=stop, ready=ready, window=window)
+            env = rexx.env(desktop.env)
+            env.update(LD_PRELOAD=os.environ["OWN_SIGNAL_HANDLER"], OWN_SIGNAL_REPORT=report)
+            program = subprocess.Popen(["regina", rexx.write(body)], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+                sent = 40
+                for _ in range(sent):
+                    os.kill(program.pid, signal.SIGRTMAX - 2)
+                    time.sleep(0.01)
+                open(stop, "w").close()
+                out, err = program.communicate(timeout=40)
+            finally:
+                program.kill()
+                program.communicate()
+            self.assertEqual(program.returncode, 0, err)
+            self.assertEqual(out.split(), [str(len(desktop.client_list())).encode()])
+            # Real-time signals queue: the handler ran once for each.
+            self.assertEqual(read(report).split(), [str(sent), "ours"])
 
 
 def write_cookie(path, cookie):
@@ -330,6 +441,7 @@ class WithoutThePlugin(unittest.TestCase):
         folder = tempfile.mkdtemp(prefix="tl-plugin-")
         self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
         shutil.copy(os.path.join(LIBRARY_DIR, "libtlfunc.so"), folder)
+        os.symlink("libtlfunc.so", os.path.join(folder, "libTLFUNC.so"))  # ooRexx's name
         if plugin:
             shutil.copy(plugin, os.path.join(folder, "libtlfunc-x11.so"))
         return folder

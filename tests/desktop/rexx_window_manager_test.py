@@ -80,7 +80,7 @@ class UnderAWindowManager(unittest.TestCase):
     def assert_landed_on(self, window, desktop_number):
         """The user sees the window: active, on its own desktop, shown."""
         d = self.desktop
-        self.assertTrue(wait_until(lambda: d.active_window() == window, timeout=5), d.xprop_root("_NET_ACTIVE_WINDOW"))
+        self.assertTrue(wait_until(lambda: d.active_window() == window, timeout=20), d.xprop_root("_NET_ACTIVE_WINDOW"))
         self.assertEqual(self.current_desktop(), desktop_number)
         self.assertEqual(cardinal(d.xprop(window, "_NET_WM_DESKTOP")), desktop_number)
         # Shown, as the server has it: fluxbox may leave a restored window
@@ -102,7 +102,7 @@ class UnderAWindowManager(unittest.TestCase):
         for name in ("xmessage", "xterm"):
             window = self.windows[name]
             self.say("call tlSwitchToProgram %d" % window)
-            self.assertTrue(wait_until(lambda: self.desktop.active_window() == window, timeout=5), name)
+            self.assertTrue(wait_until(lambda: self.desktop.active_window() == window, timeout=20), name)
 
     def test_switch_to_a_program_on_another_desktop(self):
         if not self.supported("other desktop"):

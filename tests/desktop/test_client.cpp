@@ -4,6 +4,8 @@
 //   test_client [--no-pid] [--wm-name-only] [--count N] TITLE...
 //   test_client [--map-after MS --run COMMAND] TITLE
 //   test_client --append-client-list ID
+//   test_client --name-check ID
+//   test_client --fake-manager
 // --no-pid leaves _NET_WM_PID unset; --wm-name-only sets the title only as
 // WM_NAME (Latin-1 STRING); --count N maps N windows per title, "TITLE k".
 // --run starts `sh -c COMMAND` as a child before the window is mapped,
@@ -11,6 +13,16 @@
 // show its window to the program it runs.
 // A line "destroy" on standard input destroys the windows; the client stays
 // connected, so that their ids are not given to another client.
+// A line "recreate" destroys the windows and makes new ones with the same
+// ids, titled "TITLE again", and prints "recreated".
+// --fake-manager plays a manager that only names itself: a check window,
+// and a _NET_SUPPORTED without the skip states; it lists nothing (see
+// --append-client-list), prints the check window's id and stays until
+// standard input closes.
+// A line "setsid" makes the client start a session of its own and print
+// its id (-1 when it cannot).
+// --name-check ID makes window ID the manager's check window: the root's
+// _NET_SUPPORTING_WM_CHECK names it, and it names itself; and exits.
 // --append-client-list adds ID to the root's _NET_CLIENT_LIST, as a manager
 // that keeps listing a window that no longer exists leaves it, and exits.
 #include <poll.h>
@@ -63,6 +75,38 @@ int main(int argc, char** argv) {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(c)) return 2;
   xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  if (argc == 2 && std::string(argv[1]) == "--fake-manager") {
+    // A check window that names itself, and the hints it says it supports.
+    xcb_window_t check = xcb_generate_id(c);
+    xcb_create_window(c, 0, check, screen->root, -1, -1, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT,
+                      0, nullptr);
+    xcb_atom_t checkAtom = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, check, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, checkAtom, XCB_ATOM_WINDOW, 32, 1, &check);
+    std::vector<xcb_atom_t> hints;
+    for (const char* name : {"_NET_SUPPORTED", "_NET_CLIENT_LIST", "_NET_SUPPORTING_WM_CHECK", "_NET_WM_NAME",
+                             "_NET_WM_STATE", "_NET_ACTIVE_WINDOW"})
+      hints.push_back(Atom(c, name));
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, Atom(c, "_NET_SUPPORTED"), XCB_ATOM_ATOM, 32,
+                        static_cast<uint32_t>(hints.size()), hints.data());
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    printf("%u\n", check);
+    fflush(stdout);
+    char buffer[64];
+    while (read(0, buffer, sizeof buffer) > 0) {
+    }
+    xcb_disconnect(c);
+    return 0;
+  }
+  if (argc == 3 && std::string(argv[1]) == "--name-check") {
+    auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
+    xcb_atom_t check = Atom(c, "_NET_SUPPORTING_WM_CHECK");
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, id, check, XCB_ATOM_WINDOW, 32, 1, &id);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, screen->root, check, XCB_ATOM_WINDOW, 32, 1, &id);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+    xcb_disconnect(c);
+    return 0;
+  }
   if (argc == 3 && std::string(argv[1]) == "--append-client-list") {
     auto id = static_cast<xcb_window_t>(strtoul(argv[2], nullptr, 0));
     xcb_change_property(c, XCB_PROP_MODE_APPEND, screen->root, Atom(c, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 32, 1, &id);
@@ -71,25 +115,30 @@ int main(int argc, char** argv) {
     return 0;
   }
   xcb_atom_t netWmName = Atom(c, "_NET_WM_NAME"), utf8 = Atom(c, "UTF8_STRING"), netWmPid = Atom(c, "_NET_WM_PID");
+  auto make = [&](xcb_window_t w, const std::string& title) {
+    uint32_t back = screen->white_pixel;
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                      screen->root_visual, XCB_CW_BACK_PIXEL, &back);
+    if (netName)
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8, 8, static_cast<uint32_t>(title.size()),
+                          title.data());
+    std::string old = netName ? title : Latin1(title);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
+                        static_cast<uint32_t>(old.size()), old.data());
+    if (setPid) {
+      uint32_t pid = static_cast<uint32_t>(getpid());
+      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
+    }
+  };
   std::vector<xcb_window_t> windows;
+  std::vector<std::string> names;
   for (const std::string& base : titles) {
     for (int k = 1; k <= count; ++k) {
       std::string title = count == 1 ? base : base + " " + std::to_string(k);
       xcb_window_t w = xcb_generate_id(c);
-      uint32_t back = screen->white_pixel;
-      xcb_create_window(c, XCB_COPY_FROM_PARENT, w, screen->root, 0, 0, 200, 60, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                        screen->root_visual, XCB_CW_BACK_PIXEL, &back);
-      if (netName)
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmName, utf8, 8, static_cast<uint32_t>(title.size()),
-                            title.data());
-      std::string old = netName ? title : Latin1(title);
-      xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8,
-                          static_cast<uint32_t>(old.size()), old.data());
-      if (setPid) {
-        uint32_t pid = static_cast<uint32_t>(getpid());
-        xcb_change_property(c, XCB_PROP_MODE_REPLACE, w, netWmPid, XCB_ATOM_CARDINAL, 32, 1, &pid);
-      }
+      make(w, title);
       windows.push_back(w);
+      names.push_back(title);
     }
   }
   if (run && fork() == 0) {
@@ -110,9 +159,25 @@ int main(int argc, char** argv) {
       char buffer[64];
       ssize_t got = read(0, buffer, sizeof buffer);
       if (got <= 0) break;
-      if (std::string(buffer, static_cast<size_t>(got)).find("destroy") != std::string::npos) {
+      std::string line(buffer, static_cast<size_t>(got));
+      if (line.find("destroy") != std::string::npos) {
         for (xcb_window_t w : windows) xcb_destroy_window(c, w);
         xcb_flush(c);
+      }
+      if (line.find("recreate") != std::string::npos) {
+        // The same ids, freed and taken again: a new window each.
+        for (std::size_t k = 0; k < windows.size(); ++k) {
+          xcb_destroy_window(c, windows[k]);
+          make(windows[k], names[k] + " again");
+          xcb_map_window(c, windows[k]);
+        }
+        free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+        printf("recreated\n");
+        fflush(stdout);
+      }
+      if (line.find("setsid") != std::string::npos) {
+        printf("%d\n", static_cast<int>(setsid()));
+        fflush(stdout);
       }
     }
     if (fds[1].revents) {

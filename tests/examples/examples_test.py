@@ -14,7 +14,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-from rig import Tmux, work_folder  # noqa: E402
+from rig import REXX_SHELL, Tmux, work_folder  # noqa: E402
 from desktop import Desktop, wait_until  # noqa: E402
 
 LIBRARY_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else ".")
@@ -88,12 +88,12 @@ class Examples(unittest.TestCase):
         shown = "".join("    " + line + "\n" if line else "\n" for line in program.splitlines())
         self.assertTrue(shown in readme, "README.md does not show examples/hello.rex as it is")
         self.assertIn("regina ./hello.rex", readme)
-        pane = self.session("regina ./hello.rex", folder=os.path.join(TOP, "examples"))
+        pane = self.session(REXX_SHELL + " ./hello.rex", folder=os.path.join(TOP, "examples"))
         self.tmux.wait_for(pane, "exit=0")
         self.assertIn("Hello from TLFUNC 1", self.tmux.screen(pane))
 
     def test_hello_without_the_library_says_so(self):
-        pane = self.session("regina ./hello.rex", folder=os.path.join(TOP, "examples"),
+        pane = self.session(REXX_SHELL + " ./hello.rex", folder=os.path.join(TOP, "examples"),
                             env="LD_LIBRARY_PATH=%s" % self.work)
         self.tmux.wait_for(pane, "exit=")
         shown = self.tmux.screen(pane)
@@ -104,7 +104,7 @@ class Examples(unittest.TestCase):
 
     def test_readme_gives_each_function_its_argument_rule(self):
         with open(os.path.join(TOP, "package", "function_list.h")) as f:
-            rules = re.findall(r"X\(\d+, (\w+), \w+, (\w+)\)", f.read())
+            rules = re.findall(r"X\(\d+, (\w+), \w+, (\w+), \w+\)", f.read())
         with open(os.path.join(TOP, "README.md")) as f:
             rows = [line for line in f.read().split("### Arguments")[1].split("###")[0].splitlines()
                     if line.startswith("| ") and not line.startswith("| Arguments")]
@@ -119,7 +119,7 @@ class Examples(unittest.TestCase):
                 self.assertTrue(holding[0].startswith(heading[rule]), holding[0])
 
     def test_menu_reacts_to_each_choice(self):
-        pane = self.session("regina examples/menu.rex")
+        pane = self.session(REXX_SHELL + " examples/menu.rex")
         self.tmux.wait_for(pane, "Your choice:")
         shown = self.tmux.screen(pane)
         self.assertIn("╔" + "═" * 36 + "╗", shown)
@@ -174,7 +174,7 @@ class Examples(unittest.TestCase):
                 self.assertNotIn(prompt, shown)
 
     def test_cyrillic_screen(self):
-        pane = self.session("regina examples/cyrillic.rex")
+        pane = self.session(REXX_SHELL + " examples/cyrillic.rex")
         self.tmux.wait_for(pane, "exit=0")
         shown = self.tmux.screen(pane)
         for text in ("│              Кириллица в кодовой странице 866              │",
@@ -184,7 +184,7 @@ class Examples(unittest.TestCase):
             self.assertIn(text, shown)
 
     def test_tour(self):
-        pane = self.session("regina examples/tour.rex")
+        pane = self.session(REXX_SHELL + " examples/tour.rex")
         self.tmux.wait_for(pane, "exit=0")
         shown = self.tmux.screen(pane)
         for text in (" TLFUNC version 1", "║ Colours:", "XXXXXXXXXXXXXXXX", "Windows on the desktop: 0", "Done."):
@@ -195,7 +195,7 @@ class Examples(unittest.TestCase):
             _, (alpha,) = desktop.client("Alpha notes")
             _, (beta,) = desktop.client("Beta Привет")
             listed = desktop.client_list()
-            pane = self.session("regina examples/switcher.rex", env="DISPLAY=%s" % desktop.display)
+            pane = self.session(REXX_SHELL + " examples/switcher.rex", env="DISPLAY=%s" % desktop.display)
             self.tmux.wait_for(pane, "Number or part of a title")
             shown = self.tmux.screen(pane)
             self.assertIn("  %d  Alpha notes" % (listed.index(alpha) + 1), shown)

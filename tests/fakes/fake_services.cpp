@@ -33,6 +33,12 @@ APIRET APIENTRY RexxRegisterFunctionDll(PCSZ name, PCSZ module, PCSZ entry) {
   fake::registered.push_back(std::string(name) + " " + module + " " + entry);
   return 0;
 }
+APIRET APIENTRY RexxQueryFunction(PCSZ name) {
+  const std::string sought = std::string(name) + " ";
+  for (const auto& r : fake::registered)
+    if (r.starts_with(sought)) return RXFUNC_OK;
+  return RXFUNC_NOTREG;
+}
 APIRET APIENTRY RexxDeregisterFunction(PCSZ name) {
   fake::deregistered.emplace_back(name);
   return 30;  // not registered: the package must go on anyway

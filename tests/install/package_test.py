@@ -116,11 +116,15 @@ class DebianPackage(unittest.TestCase):
 
     def test_holds_the_libraries_the_manual_and_the_documents_only(self):
         multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
-        files = {line.split()[-1] for line in run("dpkg-deb", "-c", self.deb).splitlines()
-                 if not line.startswith("d")}
+        listing = [line for line in run("dpkg-deb", "-c", self.deb).splitlines() if not line.startswith("d")]
+        links = dict(line.split()[-3::2] for line in listing if line.startswith("l"))
+        files = {line.split()[-1] for line in listing if not line.startswith("l")} | set(links)
+        # ooRexx keeps the module name's case: TLFUNC is this link.
+        self.assertEqual(links, {"./usr/lib/%s/libTLFUNC.so" % multiarch: "libtlfunc.so"})
         examples = {"./usr/share/doc/tlfunc/examples/" + name for name in os.listdir(os.path.join(TOP, "examples"))}
         self.assertEqual(files, {
             "./usr/lib/%s/libtlfunc.so" % multiarch,
+            "./usr/lib/%s/libTLFUNC.so" % multiarch,
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
@@ -132,9 +136,11 @@ class DebianPackage(unittest.TestCase):
     def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
-        self.assertEqual(sorted(depends), ["libc6", "libregina3"])
+        # No interpreter: the library takes the REXX API from whichever loads it.
+        self.assertEqual(sorted(depends), ["libc6"])
         self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
-                         + ["libxcb-ewmh2", "libxcb-res0", "libxcb1"] + (["libxkbcommon0"] if WAYLAND else []))
+                         + ["libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"]
+                         + (["libxkbcommon0"] if WAYLAND else []))
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))
@@ -227,6 +233,8 @@ class DebianPackage(unittest.TestCase):
         installed = [os.path.join(d, f) for d, _, fs in os.walk(prefix) for f in fs]
         for name in ("README.md", "copyright", "changelog.gz"):
             self.assertIn(os.path.join(prefix, "share", "doc", "tlfunc", name), installed)
+        links = [f for f in installed if os.path.islink(f)]
+        self.assertEqual([(os.path.basename(f), os.readlink(f)) for f in links], [("libTLFUNC.so", "libtlfunc.so")])
         run("cmake", "--build", BUILD, "--target", "uninstall")
         # Every file, and every folder the install made, goes; what was
         # there before stays.

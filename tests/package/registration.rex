@@ -20,12 +20,26 @@ call check tlGetVersion('x') == '1', 'tlGetVersion(x)'
 call check tlGetVersion(1, 2, 3) == '1', 'tlGetVersion(1, 2, 3)'
 call check tlGetVersion(, 'y') == '1', 'tlGetVersion(, y)'
 
+/* ooRexx keeps a function it has called for the rest of the process, and
+   says it is registered: only names not called yet can go. A library that
+   is also a native package brings all its names with it, however it was
+   loaded, and keeps them for the process. */
+parse version interpreter .
+if left(interpreter, 11) \== 'REXX-ooRexx' then called = ''
+else if value('TLFUNC_NATIVE_PACKAGE',, 'ENVIRONMENT') == 1 then called = names
+else called = 'tlLoadFuncs tlDropFuncs tlGetVersion'
 call tlDropFuncs
 do i = 1 to words(names)
-  call check RxFuncQuery(word(names, i)) = 1, word(names, i) 'is dropped'
+  name = word(names, i)
+  if wordpos(name, called) > 0 then
+    call check RxFuncQuery(name) = 0, name 'stays, once called, in this process'
+  else
+    call check RxFuncQuery(name) = 1, name 'is dropped'
 end
 /* A dropped name is unknown to the interpreter: error 43, not a shell command. */
-call check errorOf('tlGetVersion()') = 43, 'tlGetVersion after tlDropFuncs'
+if wordpos('tlGetListSize', called) = 0 then
+  call check errorOf('tlGetListSize()') = 43, 'tlGetListSize after tlDropFuncs'
+if called == '' then call check errorOf('tlGetVersion()') = 43, 'tlGetVersion after tlDropFuncs'
 
 /* Dropping when nothing is registered answers 0 too. */
 call RxFuncAdd 'tlDropFuncs', 'TLFUNC', 'tlDropFuncs'

@@ -1,7 +1,8 @@
-"""What the Python tests and benchmarks share: the REXX prelude that loads
-the package, and a private tmux server whose panes run commands and report
-what the user sees."""
+"""What the Python tests and benchmarks share: the interpreter that runs
+the REXX programs, the REXX prelude that loads the package, and a private
+tmux server whose panes run commands and report what the user sees."""
 import os
+import shlex
 import subprocess
 import tempfile
 import time
@@ -9,6 +10,25 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(HERE, "prelude.rex")) as _f:
     PRELUDE = _f.read()
+
+
+def _interpreter():
+    """The command that runs a REXX program, from TLFUNC_TEST_REXX (regina,
+    the default, or oorexx with OOREXX_HOME): ooRexx through
+    tests/support/rexx, with the choice kept in the command itself, so that
+    a test that builds an environment of its own cannot lose it."""
+    name = os.environ.get("TLFUNC_TEST_REXX", "regina")
+    if name == "regina":
+        return ["regina"]
+    if name != "oorexx" or not os.environ.get("OOREXX_HOME"):
+        raise SystemExit("TLFUNC_TEST_REXX is regina, or oorexx with OOREXX_HOME set")
+    return ["env", "TLFUNC_TEST_REXX=oorexx", "OOREXX_HOME=" + os.environ["OOREXX_HOME"],
+            os.path.join(HERE, "rexx")]
+
+
+# REXX + [program, ...] for subprocess; REXX_SHELL for a shell command line.
+REXX = _interpreter()
+REXX_SHELL = " ".join(shlex.quote(word) for word in REXX)
 
 
 class Pane:

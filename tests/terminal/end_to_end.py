@@ -11,7 +11,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
-from rig import PRELUDE, Tmux, report  # noqa: E402
+from rig import PRELUDE, REXX, REXX_SHELL, Tmux, report  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 WORK = tempfile.mkdtemp(prefix="tlfunc-terminal-")
@@ -84,8 +84,8 @@ def run(name, program, cols=80, rows=25, redirect=False, term=None, before=""):
     path = os.path.join(WORK, name + ".rex")
     with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s regina %s %s"
-                    % (before, "TERM=%s " % term if term else "", LIBDIR, path,
+    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s %s %s %s"
+                    % (before, "TERM=%s " % term if term else "", LIBDIR, REXX_SHELL, path,
                        "> stdout.txt 2>&1" if redirect else ""),
                     cols=cols, rows=rows, timeout=20)
     out = os.path.join(pane.folder, "stdout.txt")
@@ -188,7 +188,7 @@ def case_plain_text_without_cursor_addressing():
     path = os.path.join(WORK, "dumb.rex")
     with open(path, "w") as f:
         f.write(PRELUDE + directory_program)
-    pane = tmux.run("clear; TERM=dumb LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s" % (LIBDIR, path),
+    pane = tmux.run("clear; TERM=dumb LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s %s %s" % (LIBDIR, REXX_SHELL, path),
                     record=True, timeout=20)
     s = Screen(pane.text, pane.cursor)
     expect("dumb", "rows in order", [s.text(r) for r in range(4)],
@@ -231,7 +231,7 @@ def case_no_terminal():
                 "say CrtWhereX() CrtWhereY() CrtGetAttr()\n"
                 "call CrtTextMode 259; say CrtWhereY(); call CrtGotoXY 1, 50; say CrtWhereY()\n")
     env = dict(os.environ, LD_LIBRARY_PATH=LIBDIR)
-    result = subprocess.run(["setsid", "-w", "regina", "./t.rex"], cwd=directory, env=env,
+    result = subprocess.run(["setsid", "-w"] + REXX + ["./t.rex"], cwd=directory, env=env,
                             stdin=subprocess.DEVNULL, capture_output=True, text=True, timeout=20)
     expect("no terminal", "answers", result.stdout.split(), ["8", "6", "7", "1", "50"])
 

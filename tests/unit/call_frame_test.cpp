@@ -102,6 +102,16 @@ TEST_F(CallFrame, LoadFuncsRegistersAll34UnderTheModuleInTableOrder) {
   EXPECT_EQ(fake::registered.front(), "tlLoadFuncs TLFUNC tlLoadFuncs");
 }
 
+TEST_F(CallFrame, LoadFuncsLeavesNamesTheInterpreterKnowsAlone) {
+  // The program's own RxFuncAdd of tlLoadFuncs, then two loads: each name is
+  // registered once.
+  fake::registered.assign({"tlLoadFuncs TLFUNC tlLoadFuncs"});
+  EXPECT_EQ(Call("tlLoadFuncs").answer, 0u);
+  EXPECT_EQ(Call("tlLoadFuncs").answer, 0u);
+  ASSERT_EQ(fake::registered.size(), 34u);
+  EXPECT_EQ(fake::registered[1], "tlDropFuncs TLFUNC tlDropFuncs");
+}
+
 TEST_F(CallFrame, DropFuncsTriesEveryNameEvenWhenNoneIsRegistered) {
   EXPECT_EQ(Call("tlDropFuncs").answer, 0u);
   ASSERT_EQ(fake::deregistered.size(), 34u);

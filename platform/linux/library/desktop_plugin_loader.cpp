@@ -2,11 +2,14 @@
 // that sits beside the library, the Wayland one or the X11 one. Where none
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
-// once.
+// once. The plugin keeps its connection between calls and is not made for
+// threads: its calls, the message box of a fatal stop included, take turns
+// under one lock.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
@@ -19,11 +22,15 @@ constexpr char kX11Plugin[] = "libtlfunc-x11.so";
 constexpr char kWaylandPlugin[] = "libtlfunc-wayland.so";
 constexpr uint32_t kNoEntry = 1;
 
+// Beside the library's real file: the interpreter may have opened it
+// through a link of another name in another folder (libTLFUNC.so).
 std::string PluginBesideThisLibrary(const char* name) {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&PluginBesideThisLibrary), &info) == 0 || info.dli_fname == nullptr)
     return name;
-  std::string path = info.dli_fname;
+  char* real = realpath(info.dli_fname, nullptr);
+  std::string path = real ? real : info.dli_fname;
+  std::free(real);
   const std::size_t slash = path.rfind('/');
   return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
 }
@@ -99,53 +106,69 @@ const DesktopServices* Load() {
   return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
+std::mutex pluginLock;
+
 const DesktopServices* Desktop() {
   static const DesktopServices* services = Load();
   return services;
 }
+
+// The plugin's table, for the calls made while this is held.
+struct PluginTurn {
+  std::lock_guard<std::mutex> turn{pluginLock};
+  const DesktopServices* const services = Desktop();
+};
 
 }  // namespace
 
 }  // namespace host
 
 uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   if (d) return d->querySwitchList(hab, block, length);
   if (block != nullptr && length >= SWBLOCK_HEADER) block->cswentry = 0;
   return 0;
 }
 
 HSWITCH WinQuerySwitchHandle(HWND hwnd, PID pid) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->querySwitchHandle(hwnd, pid) : 0;
 }
 
 uint32_t WinQuerySwitchEntry(HSWITCH handle, SWCNTRL* control) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->querySwitchEntry(handle, control) : host::kNoEntry;
 }
 
 uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->changeSwitchEntry(handle, control) : host::kNoEntry;
 }
 
 uint32_t WinSwitchToProgram(HSWITCH handle) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->switchToProgram(handle) : host::kNoEntry;
 }
 
 HAB WinInitialize(uint32_t options) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->initialize(options) : 0;
 }
 
 HMQ WinCreateMsgQueue(HAB hab, int32_t size) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->createMsgQueue(hab, size) : 0;
 }
 
 uint32_t WinMessageBox(HWND parent, HWND owner, const char* text, const char* title, uint32_t id, uint32_t style) {
-  const auto* d = host::Desktop();
+  const host::PluginTurn plugin;
+  const auto* d = plugin.services;
   return d ? d->messageBox(parent, owner, text, title, id, style) : MBID_ERROR;
 }

@@ -1,6 +1,6 @@
 #include "platform/linux/x11/client_list.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <unordered_set>
 
@@ -9,29 +9,6 @@
 namespace host {
 
 namespace {
-
-xcb_intern_atom_cookie_t Intern(xcb_connection_t* connection, const char* name) {
-  return xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
-}
-
-xcb_atom_t InternedAtom(DesktopSession& desktop, xcb_intern_atom_cookie_t cookie) {
-  Reply reply;
-  Collect(desktop, cookie.sequence, reply);
-  auto* atom = reply.As<xcb_intern_atom_reply_t>();
-  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
-}
-
-// The first call selects the root's property changes, before it reads
-// anything, and learns the text types that WM_NAME may have.
-void Start(DesktopSession& desktop) {
-  uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
-  xcb_change_window_attributes(desktop.connection, desktop.root, XCB_CW_EVENT_MASK, &events);
-  auto compoundText = Intern(desktop.connection, "COMPOUND_TEXT");
-  auto cString = Intern(desktop.connection, "C_STRING");
-  desktop.kept.compoundText = InternedAtom(desktop, compoundText);
-  desktop.kept.cString = InternedAtom(desktop, cString);
-  desktop.kept.started = true;
-}
 
 xcb_window_t CheckedWindow(DesktopSession& desktop, unsigned sequence) {
   Reply reply;
@@ -50,37 +27,59 @@ std::vector<xcb_window_t> ListedIds(DesktopSession& desktop, unsigned sequence) 
   return {clients.windows, clients.windows + clients.windows_len};
 }
 
-// Takes in a new client list: windows no longer listed are forgotten, new
-// ones (and those found gone before, whose ids a new window may reuse)
-// are to be fetched whole.
-void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids) {
+// Takes in a new client list, read by request `sequence`: windows no longer
+// listed are forgotten, new ones (and those found gone before, whose ids a
+// new window may reuse) are to be fetched whole. A change told by an event
+// the server sent after that read leaves the list stale.
+void TakeList(KeptWindows& kept, std::vector<xcb_window_t> ids, uint32_t sequence) {
   std::unordered_set<xcb_window_t> listed(ids.begin(), ids.end());
   std::erase_if(kept.windows, [&](const auto& w) { return !listed.contains(w.first) || w.second.gone; });
+  kept.gone.clear();
   for (xcb_window_t id : ids)
     if (kept.windows.try_emplace(id).second) kept.touched.push_back(id);
   kept.listed = std::move(ids);
-  kept.listStale = false;
+  kept.listStale = kept.listChangedAt >= sequence;
   kept.entriesStale = true;
 }
 
+// The requests for the list and the root's check window (0: not sent).
+struct ListRequests {
+  unsigned list = 0, rootCheck = 0;
+};
+
+// Sends what is stale and not yet asked: the list whenever either is.
+ListRequests AskList(DesktopSession& desktop, ListRequests sent = {}) {
+  const KeptWindows& kept = desktop.kept;
+  if (!kept.listStale && !kept.managerStale) return sent;
+  if (!sent.list) sent.list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
+  if (kept.managerStale && !sent.rootCheck)
+    sent.rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
+  return sent;
+}
+
 // Reads the list and the manager's check window, when changes made them
-// stale. A manager names a child window of its own on the root, and that
-// window names itself: a list left behind by a manager that died fails the
-// second half, whose request this sends for the caller to collect (0: none
-// sent). `named` becomes the window the root names.
-unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named) {
+// stale; `sent` holds the requests that went out early. A manager names a
+// child window of its own on the root, and that window names itself: a list
+// left behind by a manager that died fails the second half, whose request
+// this sends for the caller to collect (0: none sent). `named` becomes the
+// window the root names.
+unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named, ListRequests sent) {
   KeptWindows& kept = desktop.kept;
-  if (!kept.listStale && !kept.managerStale) return 0;
-  unsigned list = xcb_ewmh_get_client_list_unchecked(&desktop.ewmh, desktop.screenNumber).sequence;
-  unsigned rootCheck = 0;
-  if (kept.managerStale) rootCheck = xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, desktop.root).sequence;
-  TakeList(kept, ListedIds(desktop, list));
-  if (!rootCheck) return 0;
-  named = CheckedWindow(desktop, rootCheck);
+  sent = AskList(desktop, sent);
+  if (!sent.list) return 0;
+  std::vector<xcb_window_t> ids = ListedIds(desktop, sent.list);
+  if (desktop.silent) {  // cut off: still stale
+    if (sent.rootCheck) xcb_discard_reply(desktop.connection, sent.rootCheck);
+    return 0;
+  }
+  TakeList(kept, std::move(ids), sent.list);
+  if (!sent.rootCheck) return 0;
+  kept.managerAskedAt = sent.rootCheck;
+  named = CheckedWindow(desktop, sent.rootCheck);
   if (!named) return 0;
-  // Its destruction tells that the manager is gone.
-  uint32_t events = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &events);
+  // Its destruction tells that the manager is gone. The mask of a kept
+  // window: the window may be one of the listed, whose changes still count.
+  xcb_change_window_attributes(desktop.connection, named, XCB_CW_EVENT_MASK, &kWindowEvents);
   return xcb_ewmh_get_supporting_wm_check_unchecked(&desktop.ewmh, named).sequence;
 }
 
@@ -92,96 +91,99 @@ void RebuildEntries(KeptWindows& kept) {
     if (window.gone || kept.entryOf.contains(id)) continue;
     kept.entryOf.emplace(id, kept.entries.size());
     kept.entries.push_back({id, window.control});
+    kept.entries.back().swctl.hwnd = id;  // also when its fields are still to be read
   }
   kept.entriesStale = false;
 }
 
-// A server that failed to answer: nothing known holds any more.
-void Forget(KeptWindows& kept) {
-  kept.listed.clear();
-  kept.windows.clear();
-  kept.touched.clear();
-  kept.listStale = kept.managerStale = true;
-  kept.managerCheck = 0;
-  RebuildEntries(kept);
+// A window found gone that the manager still lists may have had its id
+// given to a new window, which the list does not tell while it is
+// unchanged: each such id not yet in `asked` is asked whether it names a
+// window again.
+void AskReused(DesktopSession& desktop, std::vector<std::pair<xcb_window_t, unsigned>>& asked) {
+  for (xcb_window_t id : desktop.kept.gone) {
+    if (std::any_of(asked.begin(), asked.end(), [id](const auto& a) { return a.first == id; })) continue;
+    asked.emplace_back(id, xcb_get_window_attributes(desktop.connection, id).sequence);
+  }
+}
+
+// A call cut off by a slow server answers an empty list; what it read is
+// kept, and what it did not is fetched by the next call.
+bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
+  kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
+  kept.entries.clear();
+  kept.entryOf.clear();
+  kept.entriesStale = true;
+  return false;
 }
 
 }  // namespace
 
-void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event) {
-  KeptWindows& kept = desktop.kept;
-  switch (event->response_type & 0x7F) {
-    case XCB_PROPERTY_NOTIFY: {
-      auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
-      if (change->window == desktop.clock) {
-        desktop.clockTime = change->time;
-        return;
-      }
-      if (change->window == desktop.root) {
-        kept.listStale |= change->atom == desktop.ewmh._NET_CLIENT_LIST;
-        kept.managerStale |= change->atom == desktop.ewmh._NET_SUPPORTING_WM_CHECK;
-        return;
-      }
-      auto window = kept.windows.find(change->window);
-      if (window == kept.windows.end()) return;
-      const xcb_ewmh_connection_t& atoms = desktop.ewmh;
-      uint8_t before = window->second.stale;
-      if (change->atom == atoms._NET_WM_PID) window->second.stale |= kPidField;
-      if (change->atom == atoms._NET_WM_NAME) window->second.stale |= kNetNameField | kWmNameField;
-      if (change->atom == XCB_ATOM_WM_NAME) window->second.stale |= kWmNameField;
-      if (change->atom == atoms._NET_WM_STATE) window->second.stale |= kStateField;
-      if (window->second.stale != before) kept.touched.push_back(change->window);
-      return;
-    }
-    case XCB_DESTROY_NOTIFY: {
-      auto* destroyed = reinterpret_cast<const xcb_destroy_notify_event_t*>(event);
-      if (destroyed->window == kept.managerCheck) kept.managerStale = true;
-      auto window = kept.windows.find(destroyed->window);
-      if (window != kept.windows.end() && !window->second.gone) {
-        window->second.gone = true;
-        kept.entriesStale = true;
-      }
-      return;
-    }
-    default:
-      return;  // errors of requests that name a window gone meanwhile, among others
-  }
-}
-
-bool RefreshClients(DesktopSession& desktop) {
+bool RefreshClients(DesktopSession& desktop, bool fields) {
   KeptWindows& kept = desktop.kept;
   kept.justCounted = false;
-  if (!kept.started) Start(desktop);
-  else Sync(desktop);
-  while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.connection)) {
-    NoteEvent(desktop, event);
-    std::free(event);
-  }
+  // What is known to be stale goes out with the call's round trip: on a
+  // far link each one counts.
+  ListRequests early = AskList(desktop);
+  std::vector<std::pair<xcb_window_t, unsigned>> reused;
+  AskReused(desktop, reused);
+  Sync(desktop);
+  ReadEvents(desktop);
   if (desktop.silent) {
-    Forget(kept);
-    return false;
+    for (unsigned sequence : {early.list, early.rootCheck})
+      if (sequence) xcb_discard_reply(desktop.connection, sequence);
+    for (auto [id, sequence] : reused) xcb_discard_reply(desktop.connection, sequence);
+    return CutOff(kept, {});
   }
 
+  // Those found gone since (their destruction read just now) are asked too.
+  AskReused(desktop, reused);
+
   xcb_window_t named = kept.managerCheck;
-  unsigned confirm = ReadListAndManager(desktop, named);
+  unsigned confirm = ReadListAndManager(desktop, named, early);
+  for (auto [id, sequence] : reused) {
+    Reply reply;
+    Collect(desktop, sequence, reply);
+    auto window = kept.windows.find(id);
+    if (!reply.data || window == kept.windows.end() || !window->second.gone) continue;
+    window->second = KeptWindow{};  // a new window: fetched whole, its events selected
+    kept.gone.erase(id);
+    kept.touched.push_back(id);
+    kept.entriesStale = true;
+  }
   // The fields go out along with the confirmation.
   FieldFetch fetch(desktop);
   std::vector<xcb_window_t> touched;
   touched.swap(kept.touched);
   std::unordered_set<xcb_window_t> requested;
+  bool watching = false;  // new windows watched, fields left for later
   for (xcb_window_t id : touched) {
     auto window = kept.windows.find(id);
-    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
+    if (window == kept.windows.end() || !NeedsFetch(window->second) || !requested.insert(id).second) continue;
+    if (fields) {
+      fetch.Request(id);
+    } else if (!window->second.watched) {
+      Watch(desktop, id, window->second);
+      watching = true;
+    }
+  }
+  if (!fields) {
+    // Left to fetch; the errors of those watched tell which are gone.
+    kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
+    touched.clear();
   }
   if (kept.managerStale) {
-    kept.managerCheck = named && CheckedWindow(desktop, confirm) == named ? named : 0;
-    kept.managerStale = false;
+    xcb_window_t confirmed = named ? CheckedWindow(desktop, confirm) : 0;
+    if (desktop.silent) return CutOff(kept, touched);
+    kept.managerCheck = named && confirmed == named ? named : 0;
+    kept.managerStale = kept.managerChangedAt >= kept.managerAskedAt;
   }
   if (kept.managerCheck) fetch.Collect();
-  if (desktop.silent) {
-    Forget(kept);
-    return false;
+  if (watching) {
+    Sync(desktop);
+    ReadEvents(desktop);
   }
+  if (desktop.silent) return CutOff(kept, touched);
   if (!kept.managerCheck) {  // until an event tells of a manager
     kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
     kept.entries.clear();
@@ -196,6 +198,27 @@ bool RefreshClients(DesktopSession& desktop) {
       auto entry = kept.entryOf.find(id);
       if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
     }
+  }
+  return true;
+}
+
+bool CompleteEntries(DesktopSession& desktop) {
+  KeptWindows& kept = desktop.kept;
+  if (kept.touched.empty() || !kept.managerCheck) return true;
+  FieldFetch fetch(desktop);
+  std::vector<xcb_window_t> touched;
+  touched.swap(kept.touched);
+  std::unordered_set<xcb_window_t> requested;
+  for (xcb_window_t id : touched) {
+    auto window = kept.windows.find(id);
+    if (window != kept.windows.end() && NeedsFetch(window->second) && requested.insert(id).second) fetch.Request(id);
+  }
+  fetch.Collect();
+  if (desktop.silent) return CutOff(kept, touched);
+  // In place: a window found gone meanwhile keeps its place, as counted.
+  for (xcb_window_t id : fetch.Windows()) {
+    auto entry = kept.entryOf.find(id);
+    if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
   }
   return true;
 }

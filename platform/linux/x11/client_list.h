@@ -15,11 +15,14 @@ namespace host {
 // sure every change made before the call has arrived, and then fetches
 // only what those changes made stale (the list, the fields of a window).
 // False when the server failed to answer; the entries are then empty.
-bool RefreshClients(DesktopSession& desktop);
+// With `fields` false only the list and which of its windows exist are
+// made exact (the count); the fields of new or changed windows wait for a
+// call that needs them (CompleteEntries, or the next RefreshClients).
+bool RefreshClients(DesktopSession& desktop, bool fields = true);
 
-// Takes in one event read from the connection. Every event read anywhere
-// must pass here before it is freed, or the kept entries miss a change.
-void NoteEvent(DesktopSession& desktop, const xcb_generic_event_t* event);
+// Reads the fields that the last RefreshClients left to read, keeping its
+// view of the list: the entries it counted, each with its fields now.
+bool CompleteEntries(DesktopSession& desktop);
 
 // The entries of the listed windows that exist, in list order, as of the
 // last RefreshClients. Empty without an EWMH window manager.

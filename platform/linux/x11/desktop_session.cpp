@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 
-#include "platform/linux/x11/call_watchdog.h"
-#include "platform/linux/x11/client_list.h"
+#include "platform/linux/x11/desktop_call.h"
 
 namespace host {
 
@@ -43,34 +43,41 @@ class Retry {
 Retry retry;
 
 void Close(DesktopSession* desktop) {
+  WatchSocket(-1);  // before its descriptor is closed, and its number free for another
   xcb_ewmh_connection_wipe(&desktop->ewmh);
   xcb_disconnect(desktop->connection);
   delete desktop;
 }
 
-// Whether the X resource extension (its version asked along with the
-// atoms, its answer already in) names the pids of clients.
-bool ResourceExtensionNamesPids(DesktopSession& desktop) {
-  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(desktop.connection, &xcb_res_id);
-  if (!extension || !extension->present) return false;
-  // Client ids (and so pids) came with version 1.2.
+xcb_intern_atom_cookie_t Intern(xcb_connection_t* connection, const char* name) {
+  return xcb_intern_atom(connection, 1, static_cast<uint16_t>(std::strlen(name)), name);
+}
+
+xcb_atom_t InternedAtom(DesktopSession& desktop, xcb_intern_atom_cookie_t cookie) {
   Reply reply;
-  Collect(desktop, xcb_res_query_version(desktop.connection, 1, 2).sequence, reply);
-  auto* version = reply.As<xcb_res_query_version_reply_t>();
-  return version && (version->server_major > 1 ||
-                     (version->server_major == 1 && version->server_minor >= 2));
+  Collect(desktop, cookie.sequence, reply);
+  auto* atom = reply.As<xcb_intern_atom_reply_t>();
+  return atom ? atom->atom : xcb_atom_t{XCB_ATOM_NONE};
 }
 
 DesktopSession* Open(Connect* outcome) {
   int screenNumber = 0;
   xcb_connection_t* connection = ConnectDisplay(&screenNumber, outcome);
   if (!connection) return nullptr;
+  WatchSocket(xcb_get_file_descriptor(connection));  // libxcb's reads of the replies below
   auto* desktop = new DesktopSession;
   desktop->connection = connection;
   desktop->screenNumber = screenNumber;
   desktop->owner = getpid();
+  // Everything the start needs goes out at once: on a far link each round
+  // trip counts. The root's property changes are selected before anything
+  // is read of it.
   xcb_prefetch_extension_data(connection, &xcb_res_id);
   xcb_intern_atom_cookie_t* atoms = xcb_ewmh_init_atoms(connection, &desktop->ewmh);
+  auto compoundText = Intern(connection, "COMPOUND_TEXT"), cString = Intern(connection, "C_STRING");
+  xcb_screen_iterator_t screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+  for (int k = 0; k < screenNumber && screen.rem; ++k) xcb_screen_next(&screen);
+  if (screen.rem) xcb_change_window_attributes(connection, screen.data->root, XCB_CW_EVENT_MASK, &kRootEvents);
   // libxcb waits for these answers without end; one bounded round trip
   // first brings them all in, or tells that the server went silent.
   if (!Sync(*desktop)) {
@@ -85,7 +92,12 @@ DesktopSession* Open(Connect* outcome) {
     return nullptr;
   }
   desktop->root = desktop->ewmh.screens[screenNumber]->root;
-  desktop->hasResourceExtension = ResourceExtensionNamesPids(*desktop);
+  desktop->kept.compoundText = InternedAtom(*desktop, compoundText);
+  desktop->kept.cString = InternedAtom(*desktop, cString);
+  // Its answer is in. A server whose extension is older than 1.2 (client
+  // ids, and so pids) answers those queries with errors: no pids then.
+  const xcb_query_extension_reply_t* extension = xcb_get_extension_data(connection, &xcb_res_id);
+  desktop->hasResourceExtension = extension && extension->present;
   desktop->clock = xcb_generate_id(connection);
   uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE;
   xcb_create_window(connection, 0, desktop->clock, desktop->root, -1, -1, 1, 1, 0,
@@ -106,6 +118,7 @@ void Reopen() {
 
 DesktopSession* CurrentDesktop() {
   if (session && session->owner != getpid()) session = nullptr;  // a forked child: the parent's
+  if (session && session->silent && session->answered) session->silent = false;  // slow: kept
   if (session && (session->silent || xcb_connection_has_error(session->connection))) {
     // A broken connection (a server restarted) is opened again at once; a
     // silent one only after a pause.
@@ -113,14 +126,35 @@ DesktopSession* CurrentDesktop() {
     Close(session);
     session = nullptr;
   }
-  if (!session) Reopen();
+  if (session) session->answered = false;
+  else Reopen();  // what the opening reads counts as this call's
   if (!session || session->silent) return nullptr;
-  WatchCall(session->connection);
-  while (xcb_generic_event_t* event = xcb_poll_for_event(session->connection)) {
-    NoteEvent(*session, event);
-    std::free(event);
-  }
+  WatchSocket(xcb_get_file_descriptor(session->connection));
+  ReadEvents(*session);
   return session;
+}
+
+namespace {
+
+void Route(DesktopSession& desktop, xcb_generic_event_t* event) {
+  auto* change = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+  if ((event->response_type & 0x7F) == XCB_PROPERTY_NOTIFY && change->window == desktop.clock)
+    desktop.clockTime = change->time;
+  else
+    desktop.kept.Take(event, desktop.ewmh, desktop.root);
+  std::free(event);
+}
+
+}  // namespace
+
+void ReadEvents(DesktopSession& desktop) {
+  while (xcb_generic_event_t* event = xcb_poll_for_event(desktop.connection)) Route(desktop, event);
+}
+
+bool AwaitEvent(DesktopSession& desktop) {
+  xcb_generic_event_t* event = WaitEvent(desktop.connection);
+  if (event) Route(desktop, event);
+  return event != nullptr;
 }
 
 Reply::~Reply() {
@@ -133,8 +167,11 @@ void Collect(DesktopSession& desktop, unsigned sequence, Reply& reply) {
     xcb_discard_reply(desktop.connection, sequence);
     return;
   }
-  if (WaitReply(desktop.connection, sequence, &reply.data, &reply.error) == Wait::Silent)
-    desktop.silent = true;
+  switch (WaitReply(desktop.connection, sequence, &reply.data, &reply.error)) {
+    case Wait::Answered: desktop.answered = true; break;
+    case Wait::Silent: desktop.silent = true; break;
+    case Wait::Gone: break;
+  }
 }
 
 bool Sync(DesktopSession& desktop) {

@@ -24,14 +24,25 @@ struct DesktopSession {
   // 0 when none since the last request for one.
   xcb_timestamp_t clockTime = 0;
   KeptWindows kept;  // the client windows, kept up to date by events
-  bool silent = false;  // stopped answering: dropped at the next call
+  // The call's time ran out waiting for the server: nothing more of this
+  // call waits on it. A server that answered nothing in a whole call is
+  // dropped at the next; one that did is slow (a far link) and kept, with
+  // all it told so far.
+  bool silent = false;
+  bool answered = false;  // a reply came during this call
   pid_t owner = 0;
 };
 
 // The session, or nullptr without a usable EWMH desktop, for the desktop
-// call under way (DesktopCall), whose watchdog it arms. Also takes in the
-// events that arrived since the last call (NoteEvent).
+// call under way (DesktopCall), whose watchdog then watches its socket.
+// Also takes in the events that arrived since the last call (ReadEvents).
 DesktopSession* CurrentDesktop();
+
+// The one way in for events: every event read from the connection passes
+// here. The clock's change gives its server time (clockTime); the others
+// tell the kept windows what changed.
+void ReadEvents(DesktopSession& desktop);  // those that have arrived
+bool AwaitEvent(DesktopSession& desktop);  // the next, within the call's time; false when none came
 
 // The answer to one sent request, owned. A silent server marks the session
 // so that nothing more of this call waits on it.

@@ -1,13 +1,15 @@
 #include "platform/linux/x11/display_connection.h"
 
-#include <xcb/xcbext.h>
-
+#include <X11/Xauth.h>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
+#include <xcb/xcbext.h>
 
 #include <cerrno>
 #include <chrono>
@@ -15,20 +17,16 @@
 #include <cstring>
 #include <string>
 
+#include "platform/linux/x11/desktop_call.h"
+
 namespace host {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a loaded desktop to answer a whole list, short enough
-// that a frozen server does not look like a hung REXX program.
-constexpr std::chrono::milliseconds kCallTime{3000};
-
-Clock::time_point callEnd = Clock::now() + kCallTime;
-
 int MillisecondsLeft() {
-  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(callEnd - Clock::now()).count();
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(CallEnd() - Clock::now()).count();
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -110,11 +108,78 @@ Knock KnockAt(int fd) {
   }
 }
 
+// The entry of the user's authority file (XAUTHORITY, or ~/.Xauthority)
+// for the display at the other end of `fd`, looked up as libxcb's own
+// connect does: a display on this machine (a unix socket, or TCP to the
+// loopback address) by this machine's name, another by its address.
+class Authorisation {
+ public:
+  Authorisation(int fd, int display) {
+    sockaddr_storage peer{};
+    socklen_t size = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &size) != 0) return;
+    uint16_t family = FamilyLocal;
+    std::string address;
+    if (peer.ss_family == AF_INET) {
+      const in_addr& ip = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
+      if (ip.s_addr != htonl(INADDR_LOOPBACK)) family = XCB_FAMILY_INTERNET;
+      address.assign(reinterpret_cast<const char*>(&ip), sizeof ip);
+    } else if (peer.ss_family == AF_INET6) {
+      const in6_addr& ip = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+      const bool mapped = IN6_IS_ADDR_V4MAPPED(&ip);
+      const char* bytes = reinterpret_cast<const char*>(&ip);
+      if (mapped) address.assign(bytes + 12, 4);
+      else address.assign(bytes, sizeof ip);
+      in_addr_t v4 = 0;
+      if (mapped) std::memcpy(&v4, bytes + 12, 4);
+      if (mapped ? v4 != htonl(INADDR_LOOPBACK) : !IN6_IS_ADDR_LOOPBACK(&ip))
+        family = mapped ? XCB_FAMILY_INTERNET : XCB_FAMILY_INTERNET_6;
+    } else if (peer.ss_family != AF_UNIX) {
+      return;
+    }
+    if (family == FamilyLocal) {
+      char name[256] = {};
+      if (gethostname(name, sizeof name - 1) != 0) return;
+      address = name;
+    }
+    std::string number = std::to_string(display);
+    char kind[] = "MIT-MAGIC-COOKIE-1";
+    char* kinds[] = {kind};
+    const int lengths[] = {static_cast<int>(sizeof kind - 1)};
+    entry_ = XauGetBestAuthByAddr(family, static_cast<unsigned short>(address.size()), address.data(),
+                                  static_cast<unsigned short>(number.size()), number.data(), 1, kinds, lengths);
+    if (entry_) info_ = {entry_->name_length, entry_->name, entry_->data_length, entry_->data};
+  }
+  ~Authorisation() {
+    if (entry_) XauDisposeAuth(entry_);
+  }
+  Authorisation(const Authorisation&) = delete;
+  Authorisation& operator=(const Authorisation&) = delete;
+  xcb_auth_info_t* Info() { return entry_ ? &info_ : nullptr; }
+
+ private:
+  Xauth* entry_ = nullptr;
+  xcb_auth_info_t info_{};
+};
+
+// libxcb's handshake over the connected socket `fd`, which stays ours: libxcb
+// gets a descriptor of its own (and closes it when the handshake fails), and
+// the watchdog shuts the socket down through ours when the server stops
+// answering. nullptr when not even that could start.
+xcb_connection_t* Handshake(int fd, int display) {
+  Authorisation authorisation(fd, display);
+  int theirs = fcntl(fd, F_DUPFD_CLOEXEC, 0);
+  xcb_connection_t* connection = nullptr;
+  if (theirs >= 0) {
+    WatchSocket(fd);
+    connection = xcb_connect_to_fd(theirs, authorisation.Info());
+    WatchSocket(-1);
+  }
+  close(fd);
+  return connection;
+}
+
 }  // namespace
-
-void StartCall() { callEnd = Clock::now() + kCallTime; }
-
-Clock::time_point CallEnd() { return callEnd; }
 
 xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome) {
   *outcome = Connect::NoDisplay;
@@ -125,24 +190,26 @@ xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome) {
   if (!xcb_parse_display(name, &host, &display, screenNumber)) return nullptr;
   std::string hostName = host ? host : "";
   std::free(host);
-  int knock = ConnectServer(hostName, display);
+  int fd = ConnectServer(hostName, display);
   *outcome = Connect::Unreachable;
-  if (knock < 0) return nullptr;
-  Knock answer = KnockAt(knock);
-  close(knock);
-  *outcome = Connect::Silent;
-  if (answer == Knock::Silent) return nullptr;
-  // Alive a moment ago: libxcb's own handshake (with the authorisation it
-  // finds) now ends at once.
-  xcb_connection_t* connection = xcb_connect(name, screenNumber);
-  if (xcb_connection_has_error(connection)) {
-    xcb_disconnect(connection);
-    // Turned away for the authorisation we hold, or gone in between.
-    *outcome = answer == Knock::WantsAuthorisation ? Connect::Refused : Connect::Unreachable;
-    return nullptr;
+  if (fd < 0) return nullptr;
+  xcb_connection_t* connection = Handshake(fd, display);
+  if (!connection) return nullptr;
+  if (!xcb_connection_has_error(connection)) {
+    *outcome = Connect::Opened;
+    return connection;
   }
-  *outcome = Connect::Opened;
-  return connection;
+  xcb_disconnect(connection);
+  *outcome = Connect::Silent;
+  if (WatchdogFired()) return nullptr;
+  // Turned away for the authorisation we hold, or gone in between: a knock
+  // that names none tells which.
+  int knock = ConnectServer(hostName, display);
+  Knock answer = knock < 0 ? Knock::Silent : KnockAt(knock);
+  if (knock >= 0) close(knock);
+  if (answer == Knock::Silent) *outcome = knock < 0 ? Connect::Unreachable : Connect::Silent;
+  else *outcome = answer == Knock::WantsAuthorisation ? Connect::Refused : Connect::Unreachable;
+  return nullptr;
 }
 
 Wait WaitReply(xcb_connection_t* connection, unsigned sequence, void** reply,
@@ -154,7 +221,10 @@ Wait WaitReply(xcb_connection_t* connection, unsigned sequence, void** reply,
     if (xcb_poll_for_reply(connection, sequence, reply, error))
       return *reply || *error ? Wait::Answered : Wait::Gone;
     if (xcb_connection_has_error(connection)) return Wait::Gone;
-    if (!ReadyInTime(xcb_get_file_descriptor(connection), POLLIN)) return Wait::Silent;
+    if (!ReadyInTime(xcb_get_file_descriptor(connection), POLLIN)) {
+      xcb_discard_reply(connection, sequence);  // a slow server's answer, when it comes
+      return Wait::Silent;
+    }
   }
 }
 

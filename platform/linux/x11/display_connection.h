@@ -5,16 +5,10 @@
 
 #include <xcb/xcb.h>
 
-#include <chrono>
-
 namespace host {
 
-// Starts the time that one desktop call may take (3 s): every wait below
-// until the next StartCall shares it, so a call with several waits still
-// ends in time.
-void StartCall();
-// When that time is up.
-std::chrono::steady_clock::time_point CallEnd();
+// Every wait below ends at the end of the current desktop call (CallEnd),
+// so a call with several waits still ends in time.
 
 enum class Connect {
   Opened,
@@ -25,9 +19,9 @@ enum class Connect {
 };
 
 // A connection to the display that DISPLAY names, or nullptr with the
-// reason in *outcome. The server is knocked at first, on a socket of our
-// own and within the call's time, because libxcb's own handshake waits for
-// the server's answer without end.
+// reason in *outcome. The socket is ours, connected within the call's
+// time; libxcb's handshake over it, which waits for the server's answer
+// without end, is held to that time by the call's watchdog.
 xcb_connection_t* ConnectDisplay(int* screenNumber, Connect* outcome);
 
 enum class Wait { Answered, Silent, Gone };

@@ -9,10 +9,12 @@
 #pragma once
 
 #include <xcb/xcb.h>
+#include <xcb/xcb_ewmh.h>
 
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/shell.h"
@@ -38,16 +40,28 @@ struct KeptWindow {
   std::string netName, wmName;  // UTF-8; netName empty when missing
   bool skipTaskbar = false, skipPager = false;
   SWCNTRL control{};  // its entry, made from the fields above
+  bool entryStale = true;  // fields read since it was made
 };
 
+// The events selected on the root, and on each kept window and the
+// manager's check window: one mask for all, so that selecting it again for
+// another reason never drops what the first needed.
+constexpr uint32_t kRootEvents = XCB_EVENT_MASK_PROPERTY_CHANGE;
+constexpr uint32_t kWindowEvents = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+
 struct KeptWindows {
-  bool started = false;      // the root's events are selected
   bool listStale = true;     // _NET_CLIENT_LIST changed
   bool managerStale = true;  // _NET_SUPPORTING_WM_CHECK changed, or its window died
   xcb_window_t managerCheck = 0;  // the running manager's check window, 0 when none
+  // The sequence numbers of the last events that made the list and the
+  // manager stale, and of the last read of the root's check window: a read
+  // older than a change leaves it stale.
+  uint32_t listChangedAt = 0, managerChangedAt = 0, managerAskedAt = 0;
   xcb_atom_t compoundText = 0, cString = 0;
   std::vector<xcb_window_t> listed;  // as the manager lists them
   std::unordered_map<xcb_window_t, KeptWindow> windows;
+  // The ids of those found gone, which the manager may still list.
+  std::unordered_set<xcb_window_t> gone;
   // The windows a change may have left something to fetch of, so that a
   // call without changes looks at none of them.
   std::vector<xcb_window_t> touched;
@@ -59,6 +73,16 @@ struct KeptWindows {
   // The last call counted the list: the filling call that follows answers
   // from the same view, so that count and entries agree.
   bool justCounted = false;
+
+  // Takes in one event of the root's or of a kept window's: marks what it
+  // changed as stale. Other events are left alone.
+  void Take(const xcb_generic_event_t* event, const xcb_ewmh_connection_t& atoms, xcb_window_t root);
+
+  // Marks the kept window `id` gone.
+  void MarkGone(xcb_window_t id) {
+    windows[id].gone = true;
+    gone.insert(id);
+  }
 };
 
 }  // namespace host

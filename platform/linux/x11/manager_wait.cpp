@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+#include "platform/linux/x11/desktop_call.h"
+
 namespace host {
 
 namespace {

@@ -8,12 +8,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/x11/call_watchdog.h"
+#include "platform/linux/x11/desktop_call.h"
 #include "platform/linux/x11/client_list.h"
 #include "platform/linux/x11/manager_wait.h"
 #include "platform/linux/x11/process_tree.h"
 #include "platform/linux/x11/server_time.h"
 #include "platform/linux/x11/tmux_client.h"
+#include "platform/linux/x11/window_fields.h"
 #include "platform/linux/x11/window_title.h"
 #include "platform/shell.h"
 
@@ -63,6 +64,20 @@ bool StatesShown(host::DesktopSession& desktop, xcb_window_t window, const std::
   return true;
 }
 
+// Leaves out of `changes` the states that the manager's _NET_SUPPORTED (the
+// answer to request `sequence`) does not name; a manager that publishes
+// none is taken to support them all.
+void KeepSupported(host::DesktopSession& desktop, unsigned sequence, std::vector<StateChange>& changes) {
+  host::Reply reply;
+  Collect(desktop, sequence, reply);
+  xcb_ewmh_get_atoms_reply_t supported{};
+  auto* property = reply.As<xcb_get_property_reply_t>();
+  // Parsed in place: `reply` keeps the memory.
+  if (!property || !xcb_ewmh_get_supported_from_reply(&supported, property)) return;
+  xcb_atom_t* end = supported.atoms + supported.atoms_len;
+  std::erase_if(changes, [&](const StateChange& change) { return std::find(supported.atoms, end, change.state) == end; });
+}
+
 // A CARDINAL property of one window (a desktop number), or `otherwise`.
 uint32_t Cardinal(host::DesktopSession& desktop, unsigned sequence, uint32_t otherwise) {
   host::Reply reply;
@@ -94,6 +109,9 @@ bool InList(host::DesktopSession& desktop, xcb_window_t window) { return Current
 bool QueryEntry(host::DesktopSession& desktop, HSWITCH handle, SWCNTRL& control) {
   const SWCNTRL* found = CurrentEntry(desktop, handle);
   control = found ? *found : SWCNTRL{};
+  // A process may start a session of its own, or end, at any time: read
+  // now, as cheap as a look at its pid.
+  if (found) control.idSession = host::SessionOf(control.idProcess);
   return found != nullptr;
 }
 
@@ -122,14 +140,16 @@ uint32_t WinQuerySwitchList(HAB, SWBLOCK* block, uint32_t length) {
   const host::DesktopCall call;
   host::DesktopSession* desktop = host::CurrentDesktop();
   if (!block) {
-    if (!desktop || !host::RefreshClients(*desktop)) return 0;
+    // Counting needs no field of any window.
+    if (!desktop || !host::RefreshClients(*desktop, false)) return 0;
     desktop->kept.justCounted = true;
     return static_cast<uint32_t>(host::ClientEntries(*desktop).size());
   }
   if (length < SWBLOCK_HEADER) return 0;
   // The filling call that follows a counting call answers from the view
   // the count came from: count and entries agree.
-  if (desktop && !desktop->kept.justCounted && !host::RefreshClients(*desktop)) desktop = nullptr;
+  if (desktop && !(desktop->kept.justCounted ? host::CompleteEntries(*desktop) : host::RefreshClients(*desktop)))
+    desktop = nullptr;
   auto* bytes = reinterpret_cast<unsigned char*>(block);
   uint32_t room = (length - SWBLOCK_HEADER) / sizeof(SWENTRY);
   uint32_t written = 0;
@@ -195,10 +215,16 @@ uint32_t WinChangeSwitchEntry(HSWITCH handle, const SWCNTRL* control) {
   if (control->fbJump != current.fbJump)
     changes.push_back({desktop.ewmh._NET_WM_STATE_SKIP_PAGER, (control->fbJump & SWL_NOTJUMPABLE) != 0});
   for (const StateChange& change : changes) RequestState(desktop, handle, change);
+  unsigned supported = changes.empty() ? 0 : xcb_ewmh_get_supported(&desktop.ewmh, desktop.screenNumber).sequence;
   // The title is ours to write and is there once the server has it; the
   // states are the manager's, and a read right after this call is to see
   // them changed.
-  if (!host::Sync(desktop)) return kFailed;
+  if (!host::Sync(desktop)) {
+    if (supported) xcb_discard_reply(desktop.connection, supported);
+    return kFailed;
+  }
+  // Not waited for: what the manager says it cannot do.
+  if (supported) KeepSupported(desktop, supported, changes);
   if (!changes.empty()) host::AwaitManager(desktop, [&] { return StatesShown(desktop, handle, changes); });
   return desktop.silent ? kFailed : 0;
 }

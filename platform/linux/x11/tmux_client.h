@@ -9,7 +9,8 @@ namespace host {
 
 // The most recently active client attached to the session of the tmux pane
 // that `pid` runs in; 0 outside tmux or with no client attached. Remembered
-// while that client lives, so tmux itself is asked once.
+// while that client lives and the server's connections stay the same (no
+// client came or went), so tmux itself is asked once.
 pid_t TmuxClientOf(pid_t pid);
 
 }  // namespace host

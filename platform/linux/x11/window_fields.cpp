@@ -70,11 +70,6 @@ const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answ
   return *reinterpret_cast<const xcb_res_client_id_spec_t*>(answer);
 }
 
-uint32_t SessionOf(uint32_t pid) {
-  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
-  return session > 0 ? static_cast<uint32_t>(session) : 0;
-}
-
 SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_map<uint32_t, uint32_t>& sessions) {
   SWCNTRL control{};
   control.hwnd = window;
@@ -93,8 +88,20 @@ SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_ma
 
 }  // namespace
 
+uint32_t SessionOf(uint32_t pid) {
+  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
+  return session > 0 ? static_cast<uint32_t>(session) : 0;
+}
+
+void Watch(DesktopSession& desktop, xcb_window_t id, KeptWindow& window) {
+  if (window.watched) return;
+  xcb_change_window_attributes(desktop.connection, id, XCB_CW_EVENT_MASK, &kWindowEvents);
+  window.watched = true;
+}
+
 bool NeedsFetch(const KeptWindow& window) {
   if (window.gone) return false;
+  if (window.entryStale) return true;  // a fetch cut off before the entry was made
   bool wmNameMatters = window.netName.empty() || (window.stale & kNetNameField);
   return (window.stale & ~kWmNameField) || ((window.stale & kWmNameField) && wmNameMatters);
 }
@@ -109,11 +116,7 @@ FieldFetch::~FieldFetch() {
 void FieldFetch::Request(xcb_window_t window) {
   KeptWindow& kept = desktop_.kept.windows[window];
   const xcb_ewmh_connection_t& atoms = desktop_.ewmh;
-  if (!kept.watched) {
-    uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
-    xcb_change_window_attributes(desktop_.connection, window, XCB_CW_EVENT_MASK, &events);
-    kept.watched = true;
-  }
+  Watch(desktop_, window, kept);
   Pending pending{window};
   if (kept.stale & kPidField) pending.pid = GetProperty(desktop_, window, atoms._NET_WM_PID, XCB_ATOM_CARDINAL, 1);
   if (kept.stale & kNetNameField)
@@ -170,6 +173,7 @@ void FieldFetch::CollectOwners() {
 // The replies of the first batch. False when the window went away.
 bool FieldFetch::CollectFirst(Pending& pending, KeptWindow& kept) {
   bool exists = true;
+  kept.entryStale = true;
   auto take = [&](unsigned& sequence, auto use) {
     if (!sequence) return;
     Reply reply;
@@ -212,7 +216,7 @@ void FieldFetch::Collect() {
   bool ownersNeeded = false;
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
-    if (!CollectFirst(pending, kept)) kept.gone = true;
+    if (!CollectFirst(pending, kept)) desktop_.kept.MarkGone(pending.window);
     if (desktop_.silent) return;
     if (kept.gone) continue;
     ownersNeeded |= kept.netPid == 0 && !kept.ownerAsked;
@@ -224,9 +228,11 @@ void FieldFetch::Collect() {
   std::unordered_map<uint32_t, uint32_t> sessions;  // pid -> session
   for (Pending& pending : pending_) {
     KeptWindow& kept = desktop_.kept.windows[pending.window];
-    if (pending.wmName && !CollectFirst(pending, kept)) kept.gone = true;
+    if (pending.wmName && !CollectFirst(pending, kept)) desktop_.kept.MarkGone(pending.window);
     if (desktop_.silent) return;
-    if (!kept.gone) kept.control = MakeEntry(pending.window, kept, sessions);
+    if (kept.gone) continue;
+    kept.control = MakeEntry(pending.window, kept, sessions);
+    kept.entryStale = false;
   }
   pending_.clear();
 }

@@ -1,6 +1,7 @@
 // The window services that showing a message box needs, on the X display.
 #include <cstring>
 
+#include "platform/linux/x11/desktop_call.h"
 #include "platform/linux/x11/display_connection.h"
 #include "platform/linux/x11/message_box.h"
 #include "platform/window.h"
@@ -17,7 +18,7 @@ bool OpenDisplay() {
     xcb_disconnect(display);
     display = nullptr;
   }
-  host::StartCall();
+  const host::DesktopCall call;  // the connect only: the box waits for its user
   host::Connect outcome;
   if (!display) display = host::ConnectDisplay(&screenNumber, &outcome);
   return display != nullptr;
