@@ -59,7 +59,7 @@ def shared_copy(paths):
     atexit.register(shutil.rmtree, folder, ignore_errors=True)
     os.chmod(folder, 0o755)
     for path in paths:
-        shutil.copy2(path, folder)
+        shutil.copy2(path, folder, follow_symlinks=False)  # ooRexx's libTLFUNC.so stays a link
     return folder
 
 
@@ -147,6 +147,9 @@ class Compositor:
                  and os.path.exists(os.path.join(self.run_dir, n + ".lock"))]
         return names[0] if names else None
 
+    def socket_path(self):
+        return os.path.join(self.run_dir, self.env["WAYLAND_DISPLAY"])
+
     def log_text(self):
         self.log.flush()
         with open(os.path.join(self.run_dir, "compositor.log"), errors="replace") as f:
@@ -189,7 +192,7 @@ class Compositor:
         the compositor's user."""
         if self.user:
             library_dir = shared_copy([os.path.join(library_dir, name) for name in os.listdir(library_dir)
-                                       if name.startswith("libtlfunc") and name.endswith(".so")])
+                                       if name.lower().startswith("libtlfunc") and name.endswith(".so")])
         return Rexx(library_dir, user=self.user)
 
     # -- the compositor's own view ---------------------------------------

@@ -21,6 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
+from rig import REXX_SHELL  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -63,8 +64,13 @@ class Base(unittest.TestCase):
     def tearDownClass(cls):
         cls.wayland.__exit__(None, None, None)
 
+    def rexx_env(self):
+        """The compositor's environment for an interpreter, which may run in
+        a runtime folder of its own (ooRexx's daemon): the socket by path."""
+        return dict(self.wayland.env, WAYLAND_DISPLAY=self.wayland.socket_path())
+
     def run_rexx(self, body, extra_env=None, unset=()):
-        env = dict(self.wayland.env)
+        env = self.rexx_env()
         for name in unset:
             env.pop(name, None)
         env.pop("DISPLAY", None)
@@ -79,6 +85,8 @@ class Base(unittest.TestCase):
         """Starts a program whose copy of the window list cannot be had."""
         env = self.rexx.env(env)
         env.pop("DISPLAY", None)
+        if env.get("WAYLAND_DISPLAY") == self.wayland.env["WAYLAND_DISPLAY"]:
+            env["WAYLAND_DISPLAY"] = self.wayland.socket_path()
         env["LD_PRELOAD"] = os.path.join(shared_copy([os.environ["FAIL_ALLOC_SHIM"]]),
                                          os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
         env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
@@ -95,7 +103,8 @@ class Base(unittest.TestCase):
         out = tempfile.mktemp(prefix="tl-wl-out-", dir=self.wayland.run_dir)
         path = self.rexx.write(body)
         env = self.rexx.env(self.wayland.env)
-        program = "regina %s > %s 2>&1; echo $? > %s.done; sleep 30" % (path, out, out)
+        program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; echo $? > %s.done; sleep 30" % (
+            self.wayland.socket_path(), REXX_SHELL, path, out, out)
         terminal = self.wayland.start(*command, *extra, "-T", title, "sh", "-c", program, env=env,
                                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         done = wait_until(lambda: os.path.exists(out + ".done"), timeout=60)
@@ -224,8 +233,9 @@ class SwitchListOnTheCompositor(Base):
     def test_current_is_the_window_of_the_nearest_ancestor(self):
         out = os.path.join(self.wayland.run_dir, "current.out")
         path = self.rexx.write("h = tlGetCurrent(); say tlGetItemTitle(h)")
-        parent = self.wayland.client("The parent window", run="sh -c 'regina %s > %s 2>&1'; touch %s.done"
-                                     % (path, out, out), env=self.rexx.env(self.wayland.env))
+        program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; touch %s.done" % (
+            self.wayland.socket_path(), REXX_SHELL, path, out, out)
+        parent = self.wayland.client("The parent window", run=program, env=self.rexx.env(self.wayland.env))
         self.assertTrue(wait_until(lambda: os.path.exists(out + ".done"), timeout=60))
         with open(out, "rb") as f:
             self.assertEqual(f.read().decode("cp866").splitlines(), ["The parent window"])
