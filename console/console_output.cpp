@@ -1,5 +1,8 @@
 #include "console/console_output.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "console/console_state.h"
 #include "package/call_frame.h"
 #include "platform/video.h"
@@ -28,15 +31,21 @@ void CallRoutine(ChannelRoutine routine, ConsoleOutput& channel) {
 
 void Append(ConsoleOutput& channel, std::string_view chars) {
   // A closed channel has nowhere to send its text.
-  if (channel.mode != ConsoleOutput::Mode::Output) return;
-  for (char c : chars) {
-    channel.buffer[channel.count++] = c;
+  if (channel.mode != ConsoleOutput::Mode::Output || channel.capacity == 0) return;
+  while (!chars.empty()) {
+    const std::size_t n = std::min<std::size_t>(channel.capacity - channel.count, chars.size());
+    std::memcpy(channel.buffer + channel.count, chars.data(), n);
+    channel.count = static_cast<uint16_t>(channel.count + n);
+    chars.remove_prefix(n);
     if (channel.count == channel.capacity) {
       CallRoutine(channel.output, channel);
       channel.count = 0;
     }
   }
 }
+
+// The characters the driver acts on; every other byte is a character.
+bool IsControl(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
 
 // One call of the driver: the tracked cursor and the run of ordinary
 // characters not yet written.
@@ -83,6 +92,19 @@ class Run {
           StartAtCursor();
         }
     }
+  }
+
+  // Takes the ordinary characters from the start of `chars` that fit on
+  // the row before the window's last column, at once; answers how many.
+  uint16_t PutOrdinary(const char* chars, uint16_t count) {
+    const ConsoleState& s = Console();
+    const int room = std::min<int>(count, s.windowRight - column_);
+    int n = 0;
+    while (n < room && !IsControl(chars[n])) ++n;
+    std::memcpy(chars_ + length_, chars, static_cast<std::size_t>(n));
+    length_ = static_cast<uint16_t>(length_ + n);
+    column_ = static_cast<uint16_t>(column_ + n);
+    return static_cast<uint16_t>(n);
   }
 
   void Finish() {
@@ -155,7 +177,11 @@ void CloseConsoleOutput() { CloseConsoleOutput(standardOutput); }
 
 void WriteToScreen(uint16_t count, const char* chars) {
   Run run;
-  for (uint16_t i = 0; i < count; ++i) run.Put(chars[i]);
+  for (uint16_t i = 0; i < count;) {
+    const uint16_t n = run.PutOrdinary(chars + i, static_cast<uint16_t>(count - i));
+    i = static_cast<uint16_t>(i + n);
+    if (n == 0) run.Put(chars[i++]);
+  }
   run.Finish();
 }
 

@@ -1,6 +1,7 @@
 #include "package/call_frame.h"
 
 #include "package/conversions.h"
+#include "platform/call_end.h"
 
 namespace tl {
 
@@ -49,11 +50,18 @@ const FunctionEntry FunctionTable[kFunctionCount] = {
 
 namespace {
 
+// The work, then the platform told that the call has ended, while the
+// caller's lock (if any) is still held.
+void Work(const FunctionEntry& function, Call& call) {
+  function.work(call);
+  CallEnded();
+}
+
 // Kept out of the call frame, so that a call that takes no lock pays
 // nothing for one.
 __attribute__((noinline)) void WorkInTurn(const FunctionEntry& function, Call& call) {
   const std::lock_guard turn(SubsystemLock(function.subsystem));
-  function.work(call);
+  Work(function, call);
 }
 
 }  // namespace
@@ -62,7 +70,7 @@ ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING r
   const FunctionEntry& function = FunctionTable[position - 1];
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};
-  if (function.subsystem == Subsystem::None) function.work(call);
+  if (function.subsystem == Subsystem::None) Work(function, call);
   else WorkInTurn(function, call);
   if (!call.result.stored && result != nullptr) result->strlength = 0;
   return kValidCall;

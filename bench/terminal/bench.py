@@ -4,7 +4,8 @@ a real terminal (a tmux pane of 80 x 25 on a tmux server of its own, TERM
 tmux-256color): system calls (strace), wall time (medians of alternating
 runs), bytes sent (ncurses as the peer), round trips and instructions.
 
-Usage: bench.py <directory of libtlfunc.so> <terminal_ncurses_peer>"""
+Usage: bench.py <directory of libtlfunc.so> <terminal_ncurses_peer> [section...]
+(sections: syscalls charout wall bytes trips instructions; all by default)"""
 import os
 import shutil
 import statistics
@@ -172,6 +173,22 @@ def wall_time_rows():
            "RexxUtil", "+%.2f ms" % (paired(t, "RexxUtil", "bare") * 1000), "", "no query")
 
 
+def charout_rows():
+    """CrtWrite of 80 characters against Regina's own charout of the same
+    rows, 1 MB each, paired medians of alternating runs."""
+    print("CrtWrite against charout (1 MB in rows of 80, medians of alternating runs)")
+    rows = 12500
+    runs = [("bare", "regina " + write_program(TLFUNC + ROW + "exit\n")),
+            ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+            ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
+            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows))]
+    t = timed(runs, 9)
+    ours = paired(t, "CrtWrite 80", "bare") / rows * 1e6
+    theirs = paired(t, "charout 80", "bare regina") / rows * 1e6
+    report("per CrtWrite of 80 characters", "%.2f us" % ours, "charout", "%.2f us" % theirs,
+           "%.2f" % (theirs / ours), ">= 0.6 (speed)")
+
+
 # Bytes and round trips ------------------------------------------------------
 
 def sent_bytes(base, full):
@@ -212,6 +229,19 @@ def round_trips():
     report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "1")
     report("per CrtWrite after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
            "", "0")
+    beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; end\n")
+                    )[1].count(query)
+    report("per pass of DosBeep, CrtGotoXY, CrtWrite", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
+    try:
+        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
+        from desktop import Desktop
+        with Desktop() as desktop:
+            listed = in_pane("DISPLAY=%s %s" % (desktop.display, rexx(
+                TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n")))[1].count(query)
+        report("per pass of tlGetListSize, CrtGotoXY, CrtWrite", "%.2f" % ((listed - first) / 19), "", "",
+               "", "0")
+    except Exception as e:  # no Xvfb or window manager here
+        print("  (window list loop skipped: %s)" % e)
 
 
 # Instructions ---------------------------------------------------------------
@@ -248,12 +278,12 @@ def instructions_per_call():
 
 def main():
     print("%-60s %12s  %-20s %12s  %8s" % ("", "TLFUNC", "peer", "", "ratio"))
+    sections = {"syscalls": syscall_rows, "charout": charout_rows, "wall": wall_time_rows,
+                "bytes": bytes_rows, "trips": round_trips, "instructions": instructions_per_call}
+    chosen = sys.argv[3:] or list(sections)  # names of sections to run, else all
     try:
-        syscall_rows()
-        wall_time_rows()
-        bytes_rows()
-        round_trips()
-        instructions_per_call()
+        for name in chosen:
+            sections[name]()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

@@ -3,6 +3,8 @@
 namespace fake {
 
 std::vector<std::string> calls;
+int callsEnded = 0;
+std::size_t callsAtLastEnd = 0;
 std::vector<std::string> registered;
 std::vector<std::string> deregistered;
 Screen screen;
@@ -57,6 +59,8 @@ SWENTRY Entry(HSWITCH handle, const char* title, PID pid) {
 
 void Reset() {
   calls.clear();
+  callsEnded = 0;
+  callsAtLastEnd = 0;
   registered.clear();
   deregistered.clear();
   screen = Screen{};

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/call_end.h"
 #include "tests/fakes/fakes.h"
 
 using fake::screen;
@@ -116,4 +117,9 @@ uint16_t VioSetState(void* state, uint16_t) {
   if (screen.failing) return 1;
   screen.intensity = s->fs;
   return 0;
+}
+
+void CallEnded() {
+  ++fake::callsEnded;
+  fake::callsAtLastEnd = fake::calls.size();
 }

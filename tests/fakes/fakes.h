@@ -2,6 +2,7 @@
 // asked of it and keeps just enough state to answer like the real service.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -13,6 +14,10 @@ namespace fake {
 
 // Every platform call, in order, as text such as "VioSetCurPos(3,4)".
 extern std::vector<std::string> calls;
+// How many calls of the package the call frame said had ended, and how
+// many platform calls had been made when it last said so.
+extern int callsEnded;
+extern std::size_t callsAtLastEnd;
 std::vector<std::string> CallsStartingWith(const std::string& prefix);
 
 // REXX API.

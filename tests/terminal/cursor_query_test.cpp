@@ -25,7 +25,7 @@ struct ParseCase {
   std::vector<std::string> pieces;
   bool complete;
   int row, col;
-  std::string leftover;
+  std::string keys;
 };
 
 TEST(CursorReplyParser, FindsTheReport) {
@@ -36,7 +36,8 @@ TEST(CursorReplyParser, FindsTheReport) {
       {"keys first", {"ab\x1b[A", "\x1b[2;2R"}, true, 1, 1, "ab\x1b[A"},
       {"keys after", {"\x1b[3;4Rxy"}, true, 2, 3, "xy"},
       {"escape key then report", {"\x1b\x1b[9;9R"}, true, 8, 8, "\x1b"},
-      {"cut short", {"\x1b[12;"}, false, 0, 0, "\x1b[12;"},
+      {"cut short: no key", {"ab\x1b[12;"}, false, 0, 0, "ab"},
+      {"a lone escape may be a key", {"a\x1b"}, false, 0, 0, "a\x1b"},
       {"not a report", {"\x1b[12m"}, false, 0, 0, "\x1b[12m"},
       {"one number only", {"\x1b[5R"}, false, 0, 0, "\x1b[5R"},
   };
@@ -50,7 +51,7 @@ TEST(CursorReplyParser, FindsTheReport) {
       EXPECT_EQ(parser.Row(), c.row);
       EXPECT_EQ(parser.Col(), c.col);
     }
-    EXPECT_EQ(parser.Leftover(), c.leftover);
+    EXPECT_EQ(parser.Keys(), c.keys);
   }
 }
 

@@ -206,6 +206,38 @@ def case_text_mode_homes_the_cursor():
     expect("home", "cursor", s.cursor, (0, 4))
 
 
+# A logical screen taller than the terminal: a say on a row the terminal
+# does not show scrolls the terminal, not the model; the screen is put
+# back in step before the next write.
+def case_say_on_a_hidden_row():
+    s, _ = run("hidden", "call CrtTextMode 3; call CrtWrite 'row one'\n"
+                         "call CrtGotoXY 1, 2; call CrtWrite 'row two'\n"
+                         "call CrtGotoXY 1, 25; say 'hidden'\n"
+                         "call CrtGotoXY 1, 3; call CrtWrite 'row three'\n", rows=24)
+    expect("hidden row", "rows", [s.text(r) for r in range(3)], ["row one", "row two", "row three"])
+
+
+# The package's own traffic, the desktop connection and the bell or the
+# sound device, is not output on the terminal: a loop mixing it with
+# console calls asks where the cursor is once, at the start.
+def case_own_traffic_is_not_foreign():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+    from desktop import Desktop  # noqa: E402
+    path = os.path.join(WORK, "own.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n"
+                "do 3; call DosBeep 440, 20; call CrtGotoXY 1, 2; call CrtWrite 'b'; end\n")
+    if shutil.which("Xvfb") is None:
+        print("SKIP own traffic: no Xvfb")
+        return
+    with Desktop() as desktop:
+        pane = tmux.run("DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s"
+                        % (desktop.display, LIBDIR, path), record=True, timeout=60)
+    s = Screen(pane.text, pane.cursor)
+    expect("own traffic", "questions", pane.received.count(b"\x1b[6n"), 1)
+    expect("own traffic", "rows", (s.text(0)[:1].isdigit(), s.text(1)), (True, "b"))
+
+
 def case_goto_and_where():
     s, out = run("goto", "call CrtGotoXY 10, 5; say CrtWhereX() CrtWhereY()\n"
                          "call CrtGotoXY 81, 5; say CrtWhereX() CrtWhereY()\n", redirect=True)

@@ -26,8 +26,11 @@
 namespace host {
 
 struct FarEnd {
-  int answerAfterMs = 0;  // how long a cursor report takes to come back
-  bool answers = true;
+  FarEnd(int afterMs = 0, bool answering = true) : answerAfterMs(afterMs), answers(answering) {}
+  int answerAfterMs;  // how long a cursor report takes to come back
+  bool answers;
+  std::string typedWhenAsked;  // keys the user types as each question goes out
+  size_t answerCutTo = std::string::npos;  // the report arrives cut to this many bytes
 };
 
 struct SessionSetup {
@@ -198,10 +201,12 @@ class PtySession {
             scanned = at + 4;
             ++queries;
             const VTermPos cursor = view.Cursor();
+            if (!far.typedWhenAsked.empty() &&
+                write(master, far.typedWhenAsked.data(), far.typedWhenAsked.size()) < 0) {}
             if (far.answers)
               due.push_back({SessionNowMs() + far.answerAfterMs,
-                             "\x1b[" + std::to_string(cursor.row + 1) + ";" +
-                                 std::to_string(cursor.col + 1) + "R"});
+                             ("\x1b[" + std::to_string(cursor.row + 1) + ";" +
+                              std::to_string(cursor.col + 1) + "R").substr(0, far.answerCutTo)});
           }
         }
       }

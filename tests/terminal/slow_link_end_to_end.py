@@ -5,7 +5,10 @@ a tmux pane): the terminal's answers to cursor queries come back late
 terminal. No answer may show on the screen or reach the input that the
 shell reads next, and a say then a CrtWrite land where they should. And a
 program without a controlling terminal draws on the one standard output is.
-Usage: slow_link_end_to_end.py <directory of libtlfunc.so>"""
+Keys typed while the package asks reach the program once, in order, and
+show once, also where the kernel cannot put keys back (a preloaded shim
+refuses TIOCSTI), and no reply, whole, late or cut short, reaches it.
+Usage: slow_link_end_to_end.py <directory of libtlfunc.so> <no_tiocsti shim>"""
 import os
 import re
 import shutil
@@ -17,6 +20,7 @@ sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from rig import PRELUDE, Tmux  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
+NO_TIOCSTI = os.path.abspath(sys.argv[2])
 WORK = tempfile.mkdtemp(prefix="tlfunc-slow-")
 tmux = Tmux(WORK, "tlfunc-slow")
 failures = []
@@ -35,16 +39,18 @@ def program(name, text):
     return path
 
 
-def run(case, delay, commands):
-    """Runs the shell commands behind a link of that delay; answers the
-    screen's rows. The shell reads what is left in the input at the end."""
+def run(case, delay, commands, link="", echoed=False):
+    """Runs the shell commands behind a link of that delay (and the link's
+    options); answers the screen's rows. The shell reads what is left in
+    the input at the end."""
     script = ("export LD_LIBRARY_PATH=%s; %s; read -t 1 -r left; echo \"left=[$left]\""
               % (LIBDIR, commands))
-    pane = tmux.run("python3 %s %s bash -c %s" % (os.path.join(HERE, "slow_link.py"), delay,
-                                                  shell_quote(script)))
+    pane = tmux.run("python3 %s %s %s bash -c %s" % (os.path.join(HERE, "slow_link.py"), link,
+                                                     delay, shell_quote(script)))
     rows = [re.sub(r"\x1b\[[0-9;]*m", "", row).rstrip() for row in pane.text.split("\n")]
     shown = [row for row in rows if REPORT.search(row) or "^[" in row]
-    expect(case, "answers shown on the screen", shown, [])
+    if not echoed:
+        expect(case, "answers shown on the screen", shown, [])
     expect(case, "what the shell read next", [m for row in rows for m in re.findall(r"left=\[.*", row)],
            ["left=[]"])
     return rows
@@ -52,6 +58,42 @@ def run(case, delay, commands):
 
 def shell_quote(text):
     return "'" + text.replace("'", "'\\''") + "'"
+
+
+def on(text, ms, keys):
+    return "--on %s %d %s " % (shell_quote(text), ms, shell_quote(keys))
+
+
+# A program that asks where the cursor is after a say (READY), makes more
+# console calls, then reads a line (after GO). (case, delay, link options,
+# calls between, what the shell runs first, what pull must get.)
+TYPED = "say 'READY'; y = CrtWhereY()\n%s\nsay 'GO'; parse pull line; say 'got[' || line || ']'\n"
+THIRTY_WRITES = "do 30; call CrtWrite 'x'; end"
+TYPED_CASES = [
+    # Nothing answers: the keys typed during the wait go back once.
+    ("no answer, keys during the wait", "never", on("READY", 100, "ab") + on("GO", 300, "\\r"),
+     THIRTY_WRITES, "", "ab"),
+    # An answer later than the wait, taken out of the input by a later call
+    # (the kernel has echoed it: that much shows).
+    ("late answer", "2.5", on("READY", 100, "ab") + on("GO", 300, "c\\r"),
+     "address system 'sleep 2'; call CrtWrite 'x'", "", "abc"),
+    # An answer cut short is no typing.
+    ("answer cut short", "0", "--cut 5 " + on("GO", 300, "z\\r"),
+     "do 5; call CrtWrite 'x'; end", "", "z"),
+    # Where keys cannot be given back, the package reads none of them.
+    ("no TIOCSTI", "0.3", on("READY", 50, "abc") + on("GO", 300, "\\r"),
+     THIRTY_WRITES, "LD_PRELOAD=%s " % NO_TIOCSTI, "abc"),
+]
+
+
+def case_typed_keys():
+    for case, delay, link, between, before, want in TYPED_CASES:
+        path = program("typed.rex", TYPED % between)
+        rows = run(case, delay, "%sregina %s" % (before, path), link, echoed=case == "late answer")
+        got = [m for row in rows for m in re.findall(r"got\[[^]]*\]", row)]
+        expect(case, "what pull got", got, ["got[%s]" % want])
+        text = "\n".join(row for row in rows if "got[" not in row)
+        expect(case, "times the keys show", text.count(want[:2]), 1)
 
 
 def main():
@@ -63,14 +105,19 @@ def main():
         # No controlling terminal (setsid), standard output on the terminal.
         rows = run("setsid", "0", "setsid -w regina %s" % detached)
         expect("setsid", "row 3", rows[2], "    shownleft=[]")
+        rows = run("setsid, say then CrtWrite", "0", "setsid -w regina %s" % single)
+        expect("setsid, say then CrtWrite", "rows", rows[:2], ["hello", "Xleft=[]"])
         for delay in ("0", "0.25", "1", "never"):
             case = "delay %s" % delay
             rows = run(case + ", say then CrtWrite", delay, "regina %s" % single)
-            if delay != "never":  # without an answer the position after a say is unknown
-                expect(case, "rows", rows[:2], ["hello", "Xleft=[]"])
+            # Without an answer the text goes where the terminal's cursor is.
+            expect(case, "rows", rows[:2], ["hello", "Xleft=[]"])
             rows = run(case + ", pipeline", delay, "regina %s | regina %s" % (first, second))
             if delay != "never":
                 expect(case + ", pipeline", "rows", rows[2:4], ["from ab got piped", "Bleft=[]"])
+        rows = run("no TIOCSTI, say then CrtWrite", "0", "LD_PRELOAD=%s regina %s" % (NO_TIOCSTI, single))
+        expect("no TIOCSTI", "rows", rows[:2], ["hello", "Xleft=[]"])
+        case_typed_keys()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/linux/terminal/terminfo.h"
+#include "platform/linux/terminal/video_call_end.h"
 #include "platform/linux/terminal/video_load.h"
 #include "platform/video.h"
 #include "tests/terminal/pty_session.h"
@@ -19,9 +20,13 @@
 namespace host {
 namespace {
 
-// What the library's start-up asks of the video services.
+// What the library's start-up asks of the video services, ended as the
+// entry point ends it.
 void Load() {
   const ConsoleLoading loading;
+  struct Ended {
+    ~Ended() { VideoCallEnded(); }
+  } ended;
   VIOMODEINFO mode{};
   mode.cb = sizeof mode;
   VioGetMode(&mode, 0);
@@ -33,9 +38,11 @@ void Load() {
   VioReadCellStr(cell, &length, row, col, 0);
 }
 
+// A call of the package that answers the cursor (CrtWhereX), then its end.
 std::string Where() {
   uint16_t row = 0, col = 0;
   VioGetCurPos(&row, &col, 0);
+  VideoCallEnded();
   return std::to_string(row) + "," + std::to_string(col);
 }
 
@@ -70,6 +77,7 @@ void CrtWrite(const std::string& text, uint8_t attr) {
     }
   }
   VioSetCurPos(row, col, 0);
+  VideoCallEnded();
 }
 
 std::string Row(const VTermView& view, int row, int cols) {
@@ -158,6 +166,41 @@ TEST(VideoServices, LateAnswerIsTakenFromTheInput) {
   EXPECT_TRUE(session.ModesRestored());
 }
 
+// How often `text` occurs in `in`.
+int Count(const std::string& in, const std::string& text) {
+  int n = 0;
+  for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++n;
+  return n;
+}
+
+// Keys typed while the question waits in vain, or with a reply cut short:
+// they are left in the input once, in order, echoed once, however many
+// calls follow; no part of the reply is left or shown.
+TEST(VideoServices, KeysTypedDuringTheQuestionShowOnce) {
+  struct Case {
+    const char* name;
+    FarEnd far;
+  };
+  FarEnd silent(0, false), cut(100, true);
+  silent.typedWhenAsked = cut.typedWhenAsked = "ab";
+  cut.answerCutTo = 5;
+  for (const Case& c : {Case{"no answer", silent}, Case{"answer cut short", cut}}) {
+    SCOPED_TRACE(c.name);
+    PtySession session(SessionSetup{}, c.far, [](int) {
+      Load();
+      const std::string where = Where();
+      for (int i = 0; i < 30; ++i) CrtWrite("x", 0x07);
+      return where;
+    });
+    EXPECT_EQ(session.queries, 1);
+    EXPECT_EQ(Count(session.received, "ab"), 1) << ::testing::PrintToString(session.received);
+    EXPECT_EQ(session.LeftInInput(), "6162");  // "ab"
+    EXPECT_FALSE(session.ReportShown());
+    EXPECT_EQ(Count(session.received, "[1;"), 0);
+    EXPECT_TRUE(session.ModesRestored());
+  }
+}
+
 // Two programs of one pipeline on one terminal: each gets its own answer.
 TEST(VideoServices, PipelineAsksInTurn) {
   SessionSetup setup;
@@ -186,6 +229,7 @@ TEST(VideoServices, StandardOutputWithoutControllingTerminal) {
     const uint8_t attr = 0x1E;
     VioWrtCharStrAtt("hi", 2, 2, 3, &attr, 0);
     VioSetCurPos(2, 5, 0);
+    VideoCallEnded();
     return std::string("done");
   });
   EXPECT_EQ(Row(session.view, 2, 80), "   hi");
@@ -251,6 +295,7 @@ TEST(VideoServices, MoveAfterForeignOutputLandsRight) {
     CrtWrite("a", 0x07);
     Say("said\r\n");
     VioSetCurPos(3, 7, 0);
+    VideoCallEnded();
     Say("Z");
     return std::string("done");
   });
@@ -322,6 +367,7 @@ TEST(VideoServices, TerminalShowsTheModel) {
         CrtWrite(text.substr(0, 120), 0x4F);
         const uint8_t blank[2] = {' ', 0x2A};
         VioScrollUp(2, 5, 6, 30, 2, blank, 0);  // a rectangle: redrawn from the model
+        VideoCallEnded();
         return DumpModel();
       });
       std::optional<TerminalCaps> caps = LoadTerminfo(term);

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "console/console_state.h"
 #include "package/call_frame.h"
 #include "tests/fakes/fakes.h"
 #include "tests/unit/rexx_call.h"
@@ -164,6 +165,26 @@ TEST_F(ResultStore, SecondStoreUsesTheBufferSizeTheCallCameWith) {
   tl::SetResult(tl::ShortText("-2147483648"), result);
   EXPECT_EQ(record.strptr, buffer);
   EXPECT_EQ(std::string(buffer, record.strlength), "-2147483648");
+}
+
+}  // namespace
+
+namespace {
+
+// The platform hears of a call's end once, after the last service the call
+// used; a call refused for its count did nothing and ends nothing.
+TEST_F(CallFrame, EveryValidCallEndsOnceAfterItsWork) {
+  tl::ConsoleStartup();
+  fake::calls.clear();
+  Call("CrtGotoXY", {"3", "4"});
+  EXPECT_EQ(fake::callsEnded, 1);
+  EXPECT_FALSE(fake::calls.empty());
+  EXPECT_EQ(fake::callsAtLastEnd, fake::calls.size());
+  Call("CrtGotoXY", {"1"});
+  EXPECT_EQ(fake::callsEnded, 1);
+  Call("CrtWhereX");
+  EXPECT_EQ(fake::callsEnded, 2);
+  EXPECT_EQ(fake::callsAtLastEnd, fake::calls.size());
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
+#include "platform/linux/process/own_writes.h"
 
 namespace host {
 
@@ -114,9 +115,12 @@ const DesktopServices* Desktop() {
 }
 
 // The plugin's table, for the calls made while this is held.
+// What the plugin writes (the desktop connection) is the package's own, not
+// output that reached the terminal.
 struct PluginTurn {
   std::lock_guard<std::mutex> turn{pluginLock};
   const DesktopServices* const services = Desktop();
+  const OwnWrites own;
 };
 
 }  // namespace

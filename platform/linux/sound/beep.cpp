@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "platform/control.h"
+#include "platform/linux/process/own_writes.h"
 #include "platform/linux/sound/alsa_library.h"
 #include "platform/linux/sound/tone_thread.h"
 
@@ -38,6 +39,7 @@ uint32_t DosBeep(uint32_t frequency, uint32_t duration) {
   if (frequency < host::kLowestFrequency || frequency > host::kHighestFrequency)
     return ERROR_INVALID_FREQUENCY;
   if (duration == 0) return NO_ERROR;
+  const host::OwnWrites own;  // the bell, or a sound server's socket
   const auto start = std::chrono::steady_clock::now();
   const auto end = start + std::chrono::milliseconds(duration);
   const host::AlsaLibrary* alsa = host::Alsa();

@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/linux/process/own_writes.h"
+
 namespace host {
 namespace {
 
@@ -49,7 +51,10 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
   bool started = true;
   try {
     std::thread([library = &alsa, frequency, duration, playDeadline, outcome] {
-      Playback playback = PlayTone(*library, frequency, duration, playDeadline);
+      const Playback playback = [&] {
+        const OwnWrites own;  // the sound device, or a sound server's socket
+        return PlayTone(*library, frequency, duration, playDeadline);
+      }();
       playing = false;
       std::lock_guard<std::mutex> hold(outcome->lock);
       outcome->playback = playback;

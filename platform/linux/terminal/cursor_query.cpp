@@ -78,18 +78,19 @@ long long NowMs() {
   return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
 }
 
-
 void GiveBack(int fd, const std::string& keys) {
   for (char key : keys)
-    if (ioctl(fd, TIOCSTI, &key) != 0) break;  // refused: the keys are lost
+    if (ioctl(fd, TIOCSTI, &key) != 0) break;
 }
 
 // The terminal without echo and line editing for the life of the object,
 // the stop and interrupt signals held; then its modes as they were, and the
-// bytes read meanwhile that were not the report back in the input.
+// keys read meanwhile back in the input: echoed as the restored modes say,
+// or, where they were shown when typed, not again.
 class QuietTerminal {
  public:
-  explicit QuietTerminal(int fd) : fd_(fd), held_(Hold()) {
+  enum class Keys { Unshown, Shown };
+  QuietTerminal(int fd, Keys keys) : fd_(fd), keys_(keys), held_(Hold()) {
     if (tcgetattr(fd, &saved_) != 0) return;
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -99,18 +100,43 @@ class QuietTerminal {
   }
   ~QuietTerminal() {
     if (!quiet_) return;
+    const std::string keys = parser.Keys();
+    if (keys_ == Keys::Shown && !keys.empty()) {
+      // Edited as the restored modes say, but not echoed a second time.
+      termios unechoed = saved_;
+      unechoed.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL);
+      tcsetattr(fd_, TCSANOW, &unechoed);
+      GiveBack(fd_, keys);
+    }
     tcsetattr(fd_, TCSANOW, &saved_);
-    // As if typed now: echoed and edited as the restored modes say.
-    GiveBack(fd_, parser.Leftover());
+    if (keys_ == Keys::Unshown) GiveBack(fd_, keys);  // as if typed now
   }
   QuietTerminal(const QuietTerminal&) = delete;
   QuietTerminal& operator=(const QuietTerminal&) = delete;
 
   bool Quiet() const { return quiet_; }
   // Reads and parses until the report is complete, nothing more comes or
-  // the deadline passes (0: only what is there now).
-  void Read(long long deadlineMs) {
-    while (!parser.Complete()) {
+  // the deadline passes (0: only what is there now); a report begun by
+  // then is waited for `graceMs` more. Keys behind a complete report are
+  // read too, so that the keys go back in the order they came.
+  void Read(long long deadlineMs, int graceMs) {
+    ReadUntil(deadlineMs);
+    if (parser.InReport()) ReadUntil(NowMs() + graceMs);
+    if (parser.Complete()) ReadUntil(0);
+  }
+
+  CursorReplyParser parser;
+
+ private:
+  static const sigset_t& Hold() {
+    static const sigset_t kHold =
+        HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU});
+    return kHold;
+  }
+
+  void ReadUntil(long long deadlineMs) {
+    const bool untilComplete = !parser.Complete();
+    while (!untilComplete || !parser.Complete()) {
       const long long left = deadlineMs - NowMs();
       pollfd p{fd_, POLLIN, 0};
       const int ready = poll(&p, 1, left > 0 ? static_cast<int>(left) : 0);
@@ -124,16 +150,8 @@ class QuietTerminal {
     }
   }
 
-  CursorReplyParser parser;
-
- private:
-  static const sigset_t& Hold() {
-    static const sigset_t kHold =
-        HeldSignals::Set({SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGTSTP, SIGTTIN, SIGTTOU});
-    return kHold;
-  }
-
   int fd_;
+  Keys keys_;
   HeldSignals held_;
   termios saved_{};
   bool quiet_ = false;
@@ -146,14 +164,18 @@ bool InputWaiting(int fd) {
 
 }  // namespace
 
+bool CanGiveBackKeys(int fd) {
+  return ioctl(fd, TIOCSTI, static_cast<char*>(nullptr)) != 0 && errno == EFAULT;
+}
+
 CursorQuery AskCursorPosition(int fd, int waitMs) {
   CursorQuery query;
   if (tcgetpgrp(fd) != getpgrp()) return query;  // a background job must not read
-  QuietTerminal terminal(fd);
+  QuietTerminal terminal(fd, QuietTerminal::Keys::Unshown);
   // Keys typed ahead would come before the report: leave them alone.
   if (!terminal.Quiet() || InputWaiting(fd)) return query;
   query.result = QueryResult::NoAnswer;
-  if (WriteAll(fd, "\x1b[6n", 4, query.bytesWritten) == 0) terminal.Read(NowMs() + waitMs);
+  if (WriteAll(fd, "\x1b[6n", 4, query.bytesWritten) == 0) terminal.Read(NowMs() + waitMs, waitMs);
   if (terminal.parser.Complete()) {
     query.result = QueryResult::Answered;
     query.row = terminal.parser.Row();
@@ -166,9 +188,11 @@ bool TakeLateReport(int fd) {
   if (tcgetpgrp(fd) != getpgrp()) return false;
   // Without line editing: a report is a line not yet ended, which the
   // count of waiting input leaves out until then.
-  QuietTerminal terminal(fd);
+  QuietTerminal terminal(fd, QuietTerminal::Keys::Shown);
   if (!terminal.Quiet() || !InputWaiting(fd)) return false;
-  terminal.Read(0);
+  // The rest of a report comes right behind its start.
+  constexpr int kRestOfReportMs = 200;
+  terminal.Read(0, kRestOfReportMs);
   return terminal.parser.Complete();
 }
 

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/linux/process/own_writes.h"
+
 namespace host {
 
 ForeignOutput::ForeignOutput(dev_t terminal, int ownFd) : terminal_(terminal), ownFd_(ownFd) {
@@ -20,21 +22,7 @@ ForeignOutput::~ForeignOutput() {
 }
 
 bool ForeignOutput::ReadWriteCount(uint64_t& count) const {
-  if (ioFd_ < 0) return false;
-  char text[256];
-  const ssize_t n = pread(ioFd_, text, sizeof text - 1, 0);
-  if (n <= 0) return false;
-  text[n] = '\0';
-  // "rchar: N\nwchar: N\n...": wchar is the second line.
-  const char* line = static_cast<const char*>(std::memchr(text, '\n', static_cast<size_t>(n)));
-  if (line == nullptr || line + 7 > text + n || std::memcmp(line + 1, "wchar:", 6) != 0) return false;
-  const char* digit = line + 7;
-  while (*digit == ' ') ++digit;
-  if (*digit < '0' || *digit > '9') return false;
-  uint64_t value = 0;
-  for (; *digit >= '0' && *digit <= '9'; ++digit) value = value * 10 + (*digit - '0');
-  count = value;
-  return true;
+  return ioFd_ >= 0 && host::ReadWriteCount(ioFd_, count);
 }
 
 bool ForeignOutput::WentToFiles(uint64_t extra, bool& reachable) {
@@ -81,8 +69,11 @@ bool ForeignOutput::Since() {
   uint64_t count = 0;
   if (!ReadWriteCount(count)) return true;
   const bool first = !known_;
-  const uint64_t extra = count - expected_;
+  // The package's own writes elsewhere (the desktop, the sound) are not it.
+  const uint64_t own = OwnWritesSoFar();
+  const uint64_t extra = count - expected_ - (own - ownSeen_);
   expected_ = count;
+  ownSeen_ = own;
   known_ = true;
   if (first) {
     bool reachable = false;

@@ -25,8 +25,8 @@ class ForeignOutput {
 
   // Whether foreign output may have reached the terminal since the last
   // look. One read of the process's write count (/proc/self/io, which
-  // counts the children it waited for) tells that nothing at all was
-  // written. When something was, it reached the terminal unless the growth
+  // counts the children it waited for), less the package's own writes
+  // elsewhere (OwnWrites), tells that nothing at all was written. When something was, it reached the terminal unless the growth
   // of the process's regular files accounts for every byte, or no
   // descriptor of the process is the terminal. Where the count cannot be
   // read, or at the first look, always yes.
@@ -49,6 +49,7 @@ class ForeignOutput {
   int ownFd_;
   int ioFd_ = -1;
   uint64_t expected_ = 0;
+  uint64_t ownSeen_ = 0;  // the package's own writes elsewhere, as of the last look
   bool known_ = false;
   std::vector<FilePosition> files_;
 };

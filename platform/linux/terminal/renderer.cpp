@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <charconv>
-#include <utility>
 
 namespace host {
 
@@ -302,12 +301,14 @@ bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
 
 int Renderer::AppendRun(int row, int col, int most) {
   int n = 0;
-  while (n < most && col + n + 1 < termCols_) {
+  const int room = std::min(most, termCols_ - 1 - col);  // never the last column
+  while (n < room) {
     const Cell cell = model_.At(row, col + n);
     if (cell.attr != runAttr_) break;
     const Glyph& glyph = glyphs_->For(cell.ch);
     if (glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
-    out_ += glyph.bytes;
+    if (glyph.bytes.size() == 1) out_.push_back(glyph.bytes[0]);
+    else out_ += glyph.bytes;
     ++n;
   }
   col_ = col + n;
@@ -442,11 +443,19 @@ void Renderer::CursorIs(int row, int col) {
   col_ = col;
 }
 
-std::string Renderer::Finish() {
+void Renderer::CursorAtModelsIfUnknown() {
+  if (CursorKnown()) return;
+  CursorIs(std::min(model_.CursorRow(), VisibleRows() - 1),
+           std::min(model_.CursorCol(), VisibleCols() - 1));
+}
+
+const std::string& Renderer::Finish() {
   if (lineDrawingKnown_ && lineDrawing_) SetLineDrawing(false);
   if (PenKnown() && !(pen_ == Pen{})) SetPen(Pen{});
   doubt_ = cursorSet_ = penSet_ = false;
-  return std::exchange(out_, std::string());
+  finished_.swap(out_);
+  out_.clear();
+  return finished_;
 }
 
 }  // namespace host

@@ -69,10 +69,14 @@ class Renderer {
   }
   // The terminal said where its cursor is.
   void CursorIs(int row, int col);
+  // Where the terminal's cursor is cannot be known: it is taken to be the
+  // model's, so that what is drawn at the cursor lands where the terminal's
+  // cursor is, with moves relative to it.
+  void CursorAtModelsIfUnknown();
 
-  // The bytes of this batch, the pen put back to the default; empties the
-  // batch.
-  std::string Finish();
+  // The bytes of this batch, the pen put back to the default, valid until
+  // the next Finish(); empties the batch, which keeps its memory.
+  const std::string& Finish();
   bool Pending() const { return !out_.empty(); }
 
  private:
@@ -103,6 +107,7 @@ class Renderer {
   std::unique_ptr<GlyphTable> glyphs_;
   int termCols_, termRows_;
   std::string out_;
+  std::string finished_;  // the last batch finished
 
   // What the terminal has.
   bool cursorKnown_ = false;

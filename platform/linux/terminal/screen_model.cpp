@@ -14,11 +14,6 @@ ScreenModel::ScreenModel(int cols, int rows)
     : cols_(ClampSide(cols)), rows_(ClampSide(rows)),
       cells_(static_cast<size_t>(cols_) * rows_) {}
 
-Cell ScreenModel::At(int row, int col) const {
-  if (!Contains(row, col)) return Cell{};
-  return cells_[static_cast<size_t>(row) * cols_ + col];
-}
-
 void ScreenModel::Resize(int cols, int rows) {
   cols = ClampSide(cols);
   rows = ClampSide(rows);

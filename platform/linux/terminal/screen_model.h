@@ -34,7 +34,9 @@ class ScreenModel {
     return row >= 0 && row < rows_ && col >= 0 && col < cols_;
   }
   // Out of range reads as a blank in the default attribute.
-  Cell At(int row, int col) const;
+  Cell At(int row, int col) const {
+    return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col] : Cell{};
+  }
 
   // New size (clamped to 1..255), keeping what fits at the upper left; new
   // cells are blanks in 0x07 and the cursor is pulled inside.

@@ -67,9 +67,13 @@ void WatchResizes() {
 }
 
 // The library may be unloaded while the process goes on: the handler goes
-// with it.
+// with it, and the one it replaced comes back, unless the host has put one
+// of its own in place since.
 __attribute__((destructor)) void StopWatchingResizes() {
-  if (handling) sigaction(SIGWINCH, &replaced, nullptr);
+  struct sigaction now {};
+  if (handling && sigaction(SIGWINCH, nullptr, &now) == 0 && (now.sa_flags & SA_SIGINFO) &&
+      now.sa_sigaction == OnResize)
+    sigaction(SIGWINCH, &replaced, nullptr);
   handling = false;
 }
 
@@ -189,6 +193,12 @@ bool Terminal::Lock() {
 
 CursorQuery Terminal::AskCursor() {
   if (fd_ < 0 || silent_ || !caps_.cursorReport || !controlling_) return CursorQuery{};
+  // Keys typed during the wait are read with the report: a terminal whose
+  // keys could not be given back is never asked.
+  if (!CanGiveBackKeys(fd_)) {
+    silent_ = true;
+    return CursorQuery{};
+  }
   if (!Lock()) return CursorQuery{};
   CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
   flock(fd_, LOCK_UN);

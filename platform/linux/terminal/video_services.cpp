@@ -9,6 +9,7 @@
 #include "platform/linux/terminal/renderer.h"
 #include "platform/linux/terminal/screen_model.h"
 #include "platform/linux/terminal/terminal.h"
+#include "platform/linux/terminal/video_call_end.h"
 #include "platform/linux/terminal/video_load.h"
 #include "platform/video.h"
 
@@ -34,9 +35,11 @@ struct Screen {
   Renderer renderer{model, terminal.Caps(), kDefaultCols, kDefaultRows};
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
-  bool checked = false;       // the last call looked for foreign output
-  bool asked = false;         // the last call only asked (the cursor, the mode)
-  bool afterQuestion = false; // so did the one before this call
+  bool checked = false;       // this call of the package looked for foreign output
+  // On a logical screen taller than the terminal: the terminal's cursor was
+  // left on its last row since the last look for foreign output, and output
+  // found since may have scrolled it, which does not scroll the model.
+  bool leftOnLastRow = false, mayHaveScrolled = false;
   bool ignoresResize = false; // let a size request pass unanswered
   uint8_t fbType = 1, color = 4;
   uint16_t hres = 720, vres = 400;
@@ -65,41 +68,57 @@ void Foreign(Screen& s) {
   s.cursorInDoubt = true;
 }
 
-// Ends a call. A call that sets the cursor sends what the batch holds in one
-// write; the cells a driver call writes wait for the cursor that ends it, so
-// that the whole driver call is one write and the pen stays set across its
-// rows.
+// The model is taller than the terminal and its cursor is on the row the
+// terminal shows last, or below it, where the terminal's cursor is then.
+bool OnLastRow(const Screen& s) {
+  return s.model.Rows() > s.renderer.TerminalRows() &&
+         s.model.CursorRow() >= s.renderer.TerminalRows() - 1;
+}
+
+// Ends a service. One that sets the cursor sends what the batch holds in
+// one write; the cells and scrolls of the others wait for the cursor that
+// ends the driver call, or for the end of the package's call, so that the
+// whole driver call is one write and the pen stays set across its rows.
 void End(Screen& s, bool placeCursor) {
   if (!placeCursor) return;
   s.renderer.PlaceCursor();
   s.terminal.Write(s.renderer.Finish());
+  s.leftOnLastRow = s.leftOnLastRow || OnLastRow(s);
 }
 
-// What a call relies on of the terminal's state before it.
+// What a service relies on of the terminal's state before it.
 enum class Relies {
-  Nothing,   // it only reads the model
-  Checked,   // it answers the cursor: it looks for foreign output first
-  Check,     // it writes at the cursor: the check of the call before it holds
-  Own,       // it says in full what it needs: absolute moves, whole pens
+  Nothing,  // it only reads the model
+  Checked,  // it answers the cursor: it looks for foreign output first
+  Writes,   // it writes: on the look of its call, if there was one
 };
 
-// Brings the picture of the terminal up to date before a call works. Only
-// the cursor's own question looks for foreign output (one read of the write
-// count); the write that follows it in the same driver call relies on that
-// look, and every other call relies on nothing it did not write itself, so
-// it needs no look at all.
+// Brings the picture of the terminal up to date before a service works.
+// Only the cursor's own question looks for foreign output (one read of the
+// write count); what the same call of the package writes after it relies
+// on that look, and a call that did not look relies on nothing it did not
+// write itself, so it needs no look at all.
+// Whether the calling thread's call has used the screen: a call that did
+// not (a pause, the window list) ends without touching it, so it needs
+// none of the console's turn.
+thread_local bool screenInCall = false;
+
 Screen& Begin(Relies relies) {
   Screen& s = TheScreen();
+  screenInCall = true;
   if (!s.terminal.Present()) return s;
   if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
-  const bool checked = relies != Relies::Nothing && std::exchange(s.checked, false);
-  s.afterQuestion = std::exchange(s.asked, relies == Relies::Nothing || relies == Relies::Checked);
   if (relies == Relies::Checked && loading == 0) {
     // Bytes still waiting go first, so that the count knows them.
     if (s.renderer.Pending()) End(s, true);
-    if (s.terminal.OthersWrote()) Foreign(s);
+    const bool wasOnLastRow = std::exchange(s.leftOnLastRow, OnLastRow(s));
+    if (s.terminal.OthersWrote()) {
+      Foreign(s);
+      // The model is redrawn once the cursor is known.
+      s.mayHaveScrolled = wasOnLastRow;
+    }
     s.checked = true;
-  } else if (relies == Relies::Own || (relies == Relies::Check && !checked)) {
+  } else if (relies == Relies::Writes && !s.checked) {
     s.renderer.Doubt();
   }
   int cols, rows;
@@ -156,6 +175,13 @@ void LineFeed(Screen& s, int& row) {
 ConsoleLoading::ConsoleLoading() { ++loading; }
 ConsoleLoading::~ConsoleLoading() { --loading; }
 
+void VideoCallEnded() {
+  if (!std::exchange(screenInCall, false)) return;
+  Screen& s = TheScreen();
+  End(s, s.renderer.Pending());
+  s.checked = false;  // whatever comes between calls is not looked at
+}
+
 }  // namespace host
 
 using host::Begin;
@@ -187,7 +213,7 @@ uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio) {
   if (mode->col < 1 || mode->col > host::ScreenModel::kMaxSide || mode->row < 1 ||
       mode->row > host::ScreenModel::kMaxSide)
     return host::kModeRefused;
-  Screen& s = Begin(Relies::Own);
+  Screen& s = Begin(Relies::Writes);
   s.logicalSize = true;
   s.fbType = mode->fbType;
   s.color = mode->color;
@@ -243,10 +269,18 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
       const bool unmoved =
           query.row == std::min(s.model.CursorRow(), s.renderer.TerminalRows() - 1) &&
           query.col == std::min(s.model.CursorCol(), s.renderer.TerminalCols() - 1);
-      if (!unmoved) s.model.SetCursor(query.row, query.col);
+      // On a row the terminal does not show, the answer is where it was
+      // clipped to: the model's cursor stays on its hidden row.
+      const bool hidden = s.model.CursorRow() >= s.renderer.TerminalRows();
+      if (!unmoved && !hidden) s.model.SetCursor(query.row, query.col);
       s.renderer.CursorIs(query.row, query.col);
+    } else {
+      // Where the terminal's cursor is cannot be known: text at the cursor
+      // goes where the terminal's is, as the interpreter's own output does.
+      s.renderer.CursorAtModelsIfUnknown();
     }
   }
+  if (std::exchange(s.mayHaveScrolled, false) && s.terminal.Present()) s.renderer.RedrawAll();
   *row = static_cast<uint16_t>(s.model.CursorRow());
   *column = static_cast<uint16_t>(s.model.CursorCol());
   return host::kOk;
@@ -254,7 +288,7 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
 
 uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
-  Screen& s = Begin(Relies::Own);
+  Screen& s = Begin(Relies::Writes);
   if (row >= s.model.Rows()) return host::kBadRow;
   if (column >= s.model.Cols()) return host::kBadColumn;
   s.model.SetCursor(row, column);
@@ -286,7 +320,7 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
                      uint16_t lines, const uint8_t* cell, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (cell == nullptr) return host::kBadParameters;
-  Screen& s = Begin(Relies::Own);
+  Screen& s = Begin(Relies::Writes);
   if (top >= s.model.Rows()) return host::kBadRow;
   if (left >= s.model.Cols()) return host::kBadColumn;
   const Rect rect{top, left, std::min<int>(bottom, s.model.Rows() - 1),
@@ -294,10 +328,7 @@ uint16_t VioScrollUp(uint16_t top, uint16_t left, uint16_t bottom, uint16_t righ
   if (rect.bottom < rect.top || rect.right < rect.left) return host::kBadParameters;
   if (lines == 0) return host::kOk;
   host::ScrollUp(s, rect, lines == host::kLast ? rect.Height() : lines, Cell{cell[0], cell[1]});
-  // A scroll right after a question may be the last step of its call (the
-  // rest of a line cleared, the blank after a mode switch): it goes at once.
-  // Any other is followed by the cursor's move, which sends it along.
-  End(s, s.afterQuestion);
+  End(s, false);
   return host::kOk;
 }
 
@@ -305,7 +336,7 @@ uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint1
                           const uint8_t* attr, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (chars == nullptr || attr == nullptr) return host::kBadParameters;
-  Screen& s = Begin(Relies::Check);
+  Screen& s = Begin(Relies::Writes);
   if (row >= s.model.Rows()) return host::kBadRow;
   if (column >= s.model.Cols()) return host::kBadColumn;
   const int written =
@@ -318,7 +349,7 @@ uint16_t VioWrtCharStrAtt(const char* chars, uint16_t count, uint16_t row, uint1
 uint16_t VioWrtTTY(const char* chars, uint16_t count, uint16_t hvio) {
   if (hvio != 0) return host::kBadHandle;
   if (chars == nullptr) return host::kBadParameters;
-  Screen& s = Begin(Relies::Check);
+  Screen& s = Begin(Relies::Writes);
   int row = s.model.CursorRow(), col = s.model.CursorCol();
   const int lastCol = s.model.Cols() - 1;
   for (uint16_t i = 0; i < count; ++i) {
@@ -349,7 +380,7 @@ uint16_t VioSetState(void* state, uint16_t hvio) {
   auto* intensity = static_cast<VIOINTENSITY*>(state);
   if (intensity == nullptr || intensity->cb < sizeof(VIOINTENSITY)) return host::kBadLength;
   if (intensity->type != 2 || intensity->fs > 1) return host::kBadParameters;
-  Screen& s = Begin(Relies::Own);
+  Screen& s = Begin(Relies::Writes);
   const bool bright = intensity->fs == 1;
   if (bright != s.model.BrightBackground()) {
     s.model.SetBrightBackground(bright);
