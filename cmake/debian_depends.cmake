@@ -1,6 +1,6 @@
 # Read by cpack: the package's relations, from the shared libraries that the
 # built files need, as dpkg-shlibdeps names them. The library's own are
-# Depends. The desktop plugin's (xcb) and ALSA (loaded at the first tone)
+# Depends. The desktop plugins' (xcb, libwayland-client) and ALSA (loaded at the first tone)
 # are Recommends: without them the package still works, with an empty
 # window list and the terminal bell.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
@@ -23,9 +23,14 @@ function(needed_packages file result)
 endfunction()
 
 needed_packages(${CPACK_TLFUNC_LIBRARY} depends)
-needed_packages(${CPACK_TLFUNC_PLUGIN} plugin)
+set(plugins)
+foreach(plugin IN LISTS CPACK_TLFUNC_PLUGINS)
+  needed_packages(${plugin} needed)
+  list(APPEND plugins ${needed})
+endforeach()
+list(REMOVE_DUPLICATES plugins)
 set(recommends)
-foreach(relation IN LISTS plugin)
+foreach(relation IN LISTS plugins)
   string(REGEX REPLACE " .*" "" name "${relation}")
   if(NOT depends MATCHES "(^|;)${name}( |;|$)")
     list(APPEND recommends "${relation}")

@@ -1,5 +1,5 @@
 # The Debian package, made by cpack -G DEB in a build folder:
-# tlfunc_<version>_<arch>.deb with the library, the desktop plugin, the
+# tlfunc_<version>_<arch>.deb with the library, the desktop plugins, the
 # manual page, the README and the examples. scripts/package.sh builds it
 # with the prefix /usr, so that the library lands in the system's own
 # library folder, where Regina finds the module by name.
@@ -53,7 +53,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends and Recommends come from the built libraries, at packaging time.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_depends.cmake)
 set(CPACK_TLFUNC_LIBRARY ${CMAKE_BINARY_DIR}/libtlfunc.so)
-set(CPACK_TLFUNC_PLUGIN ${CMAKE_BINARY_DIR}/libtlfunc-x11.so)
+set(CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-x11.so)
+if(TLFUNC_WAYLAND)
+  list(APPEND CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-wayland.so)
+endif()
 set(CPACK_TLFUNC_WORK ${CMAKE_BINARY_DIR}/shlibdeps)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and prints every benchmark's figures:
 # the call and load cost, the terminal output and round trips, and the
-# switch list on a private desktop.
+# switch list on a private desktop and under sway.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 export PYTHONDONTWRITEBYTECODE=1  # keeps __pycache__ out of the source tree
@@ -12,4 +12,5 @@ echo "== package"; "$top/bench/package/run.sh" "$top/build"
 echo "== package, both interpreters (OOREXX_HOME)"; python3 "$top/bench/package/interpreters.py" "$top/build"
 echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"
 echo "== desktop"; python3 "$top/bench/desktop/switchlist_bench.py" "$top/build"
+echo "== wayland"; python3 "$top/bench/wayland/wayland_bench.py" "$top/build"
 echo "== sound"; python3 "$top/bench/sound/run.py" "$top/build"

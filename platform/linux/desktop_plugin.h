@@ -1,6 +1,7 @@
 // The desktop services (switch list and message box) live in a plugin of
-// their own, libtlfunc-x11.so, loaded at the first call that needs them:
-// a program that never asks for the desktop never pays for loading xcb.
+// their own, libtlfunc-x11.so or libtlfunc-wayland.so, loaded at the first
+// call that needs them: a program that never asks for the desktop never
+// pays for loading xcb or libwayland.
 #pragma once
 
 #include "platform/shell.h"
@@ -29,3 +30,18 @@ struct DesktopServices {
 // The plugin's one export: its table when it was built for
 // `interfaceVersion`, else nullptr.
 extern "C" const host::DesktopServices* tlDesktopServices(uint32_t interfaceVersion);
+
+namespace host {
+
+// What the compositor at WAYLAND_DISPLAY offers, as the Wayland plugin finds
+// it.
+enum class WaylandOffer : int {
+  kNoCompositor = 0,  // none answers
+  kNone = 1,          // it answers but offers clients no window list
+  kWindowList = 2,    // wlroots' foreign toplevel list or KDE's window management
+};
+
+}  // namespace host
+
+// The Wayland plugin's second export, asked once before its table is used.
+extern "C" host::WaylandOffer tlWaylandWindowList();

@@ -255,6 +255,13 @@ class Desktop:
         return self.started_window(*args, env=env)
 
 
+def as_user(user):
+    """The arguments of subprocess that run a program as `user` (when not
+    None) with only that user's own group."""
+    if not user:
+        return {}
+    import pwd
+    return {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
 class DelayProxy:
     """A display :M whose server replies arrive DELAY late, in order."""
 
@@ -360,13 +367,17 @@ class DelayProxy:
 
 
 class Rexx:
-    """Runs REXX programs with the built library, on a given display."""
+    """Runs REXX programs with the built library, on a given display; as
+    `user` where given (the programs are then readable by everyone)."""
 
     PRELUDE = PRELUDE.encode()
 
-    def __init__(self, library_dir):
+    def __init__(self, library_dir, user=None):
         self.library_dir = os.path.abspath(library_dir)
+        self.user = user
         self.folder = tempfile.mkdtemp(prefix="tl-desktop-")
+        if user:
+            os.chmod(self.folder, 0o755)
         atexit.register(shutil.rmtree, self.folder, ignore_errors=True)
 
     def env(self, base):
@@ -381,6 +392,8 @@ class Rexx:
         fd, path = tempfile.mkstemp(suffix=".rex", dir=self.folder)
         with os.fdopen(fd, "wb") as out:
             out.write(self.PRELUDE + body + b"\n")
+        if self.user:
+            os.chmod(path, 0o644)
         return path
 
     def run(self, body, env, timeout=30, extra_env=None):
@@ -389,7 +402,7 @@ class Rexx:
         run_env = self.env(env)
         run_env.update(extra_env or {})
         done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
-                              stdin=subprocess.DEVNULL)
+                              stdin=subprocess.DEVNULL, **as_user(self.user))
         return done.returncode, done.stdout, done.stderr
 
 

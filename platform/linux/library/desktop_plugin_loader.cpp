@@ -1,9 +1,10 @@
 // Built into the library: the desktop services, forwarded to the plugin
-// that sits beside the library. Where it cannot be loaded there is no
-// desktop: an empty list, failing entry services, no box; and when a
-// display is set, standard error says why, once. The plugin keeps its
-// connection between calls and is not made for threads: its calls, the
-// message box of a fatal stop included, take turns under one lock.
+// that sits beside the library, the Wayland one or the X11 one. Where none
+// can be loaded there is no desktop: an empty list, failing entry
+// services, no box; and when a display is set, standard error says why,
+// once. The plugin keeps its connection between calls and is not made for
+// threads: its calls, the message box of a fatal stop included, take turns
+// under one lock.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -18,47 +19,92 @@ namespace host {
 
 namespace {
 
-constexpr char kPluginName[] = "libtlfunc-x11.so";
+constexpr char kX11Plugin[] = "libtlfunc-x11.so";
+constexpr char kWaylandPlugin[] = "libtlfunc-wayland.so";
 constexpr uint32_t kNoEntry = 1;
 
 // Beside the library's real file: the interpreter may have opened it
 // through a link of another name in another folder (libTLFUNC.so).
-std::string PluginBesideThisLibrary() {
+std::string PluginBesideThisLibrary(const char* name) {
   Dl_info info{};
   if (dladdr(reinterpret_cast<void*>(&PluginBesideThisLibrary), &info) == 0 || info.dli_fname == nullptr)
-    return kPluginName;
+    return name;
   char* real = realpath(info.dli_fname, nullptr);
   std::string path = real ? real : info.dli_fname;
   std::free(real);
   const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? kPluginName : path.substr(0, slash + 1) + kPluginName;
+  return slash == std::string::npos ? name : path.substr(0, slash + 1) + name;
+}
+
+bool Set(const char* name) {
+  const char* value = std::getenv(name);
+  return value && *value;
+}
+
+void Say(const std::string& line) {
+  std::string text = "TLFUNC: " + line + "\n";
+  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, text.data(), text.size());
 }
 
 // The user has a desktop and would see an empty list without knowing why.
 void Tell(const std::string& why) {
-  const char* display = std::getenv("DISPLAY");
-  if (!display || !*display) return;
-  std::string line = "TLFUNC: no window list, the desktop plugin cannot be used: " + why + "\n";
-  [[maybe_unused]] ssize_t written = write(STDERR_FILENO, line.data(), line.size());
+  if (Set("DISPLAY") || Set("WAYLAND_DISPLAY")) Say("no window list, the desktop plugin cannot be used: " + why);
 }
 
-const DesktopServices* Load() {
-  void* plugin = dlopen(PluginBesideThisLibrary().c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) plugin = dlopen(kPluginName, RTLD_NOW | RTLD_LOCAL);
-  if (plugin == nullptr) {
+// The plugin `name`; where it cannot be loaded, standard error says why
+// unless `quiet`.
+void* Open(const char* name, bool quiet = false) {
+  void* plugin = dlopen(PluginBesideThisLibrary(name).c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (plugin == nullptr) plugin = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (plugin == nullptr && !quiet) {
     const char* error = dlerror();
-    Tell(error ? error : kPluginName);
-    return nullptr;
+    Tell(error ? error : name);
   }
+  return plugin;
+}
+
+const DesktopServices* ServicesOf(void* plugin, const char* name) {
+  if (plugin == nullptr) return nullptr;
   auto entry = reinterpret_cast<decltype(&tlDesktopServices)>(dlsym(plugin, "tlDesktopServices"));
   // Both sides check: a plugin from before the version was passed ignores
   // it, but its table does not start with this one.
   const DesktopServices* services = entry ? entry(kDesktopInterfaceVersion) : nullptr;
   if (services == nullptr || services->interfaceVersion != kDesktopInterfaceVersion) {
-    Tell(std::string(kPluginName) + " is of another build");
+    Tell(std::string(name) + " is of another build");
     return nullptr;
   }
   return services;
+}
+
+// What the compositor offers; the plugin stays loaded, since its
+// connection is kept.
+WaylandOffer Ask(void* wayland) {
+  auto probe = reinterpret_cast<decltype(&tlWaylandWindowList)>(dlsym(wayland, "tlWaylandWindowList"));
+  return probe ? probe() : WaylandOffer::kNoCompositor;
+}
+
+// The Wayland plugin where the compositor offers a window list (its list
+// has the native windows, which the X11 one lacks); else the X11 plugin
+// where DISPLAY is set. TLFUNC_DESKTOP=x11 or wayland chooses. A session
+// without WAYLAND_DISPLAY never loads the Wayland plugin.
+const DesktopServices* Load() {
+  const char* chosen = std::getenv("TLFUNC_DESKTOP");
+  std::string choice = chosen ? chosen : "";
+  if (choice == "x11") return ServicesOf(Open(kX11Plugin), kX11Plugin);
+  if (choice == "wayland" || Set("WAYLAND_DISPLAY")) {
+    // A build without the Wayland plugin still lists X11 windows, silently.
+    void* wayland = Open(kWaylandPlugin, choice != "wayland" && Set("DISPLAY"));
+    const DesktopServices* services = ServicesOf(wayland, kWaylandPlugin);
+    WaylandOffer offer = services ? Ask(wayland) : WaylandOffer::kNoCompositor;
+    if (offer == WaylandOffer::kWindowList || choice == "wayland") return services;
+    bool x11 = Set("DISPLAY");
+    if (offer == WaylandOffer::kNone)
+      Say(std::string("the Wayland compositor offers no window list to clients; ") +
+          (x11 ? "only X11 windows are listed" : "the list is empty"));
+    // Without X, the Wayland plugin still shows the message box.
+    if (!x11) return services;
+  }
+  return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
 std::mutex pluginLock;

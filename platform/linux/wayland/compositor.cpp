@@ -1,0 +1,75 @@
+#include "platform/linux/wayland/compositor.h"
+
+#include <poll.h>
+
+#include <cerrno>
+
+namespace host {
+
+namespace {
+
+int MillisecondsLeft(Clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+  return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Sends what is queued, waiting for room in the socket until the deadline.
+bool Flush(wl_display* display, Clock::time_point deadline) {
+  while (wl_display_flush(display) < 0) {
+    if (errno != EAGAIN) return false;
+    pollfd out{wl_display_get_fd(display), POLLOUT, 0};
+    if (poll(&out, 1, MillisecondsLeft(deadline)) <= 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std::function<bool()>& done) {
+  wl_display* display = compositor.display;
+  while (!compositor.failed) {
+    if (wl_display_dispatch_pending(display) < 0) break;
+    if (done()) return true;
+    // Events read by another wait are dispatched first; then the socket is
+    // read only once it has something to read.
+    if (wl_display_prepare_read(display) != 0) continue;
+    if (!Flush(display, deadline)) {
+      wl_display_cancel_read(display);
+      break;
+    }
+    pollfd in{wl_display_get_fd(display), POLLIN, 0};
+    int ready = poll(&in, 1, MillisecondsLeft(deadline));
+    if (ready == 0) {
+      wl_display_cancel_read(display);
+      return false;  // the deadline: the caller decides what silence means
+    }
+    if (ready < 0) {
+      wl_display_cancel_read(display);
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (wl_display_read_events(display) < 0) break;
+  }
+  compositor.failed = true;
+  return false;
+}
+
+bool RoundTrip(Compositor& compositor, Clock::time_point deadline) {
+  if (compositor.failed) return false;
+  bool answered = false;
+  static constexpr wl_callback_listener kListener{
+      [](void* data, wl_callback* callback, uint32_t) {
+        if (data) *static_cast<bool*>(data) = true;
+        wl_callback_destroy(callback);
+      }};
+  wl_callback* callback = wl_display_sync(compositor.display);
+  wl_callback_add_listener(callback, &kListener, &answered);
+  if (DispatchUntil(compositor, deadline, [&] { return answered; })) return true;
+  // Never answered: the callback must not write into this frame later, and
+  // a compositor this slow is dropped.
+  if (!answered) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(callback), nullptr);
+  compositor.failed = true;
+  return false;
+}
+
+}  // namespace host

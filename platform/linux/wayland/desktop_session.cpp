@@ -1,0 +1,117 @@
+#include "platform/linux/wayland/desktop_session.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "plasma-window-management-client-protocol.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+namespace host {
+
+namespace {
+
+// After a failure the compositor is left alone this long.
+constexpr auto kRetryPause = std::chrono::seconds(2);
+// The highest versions spoken. KDE's 11 sends the stacking order as an
+// array of numbers; from 12 on it sends it as one string of window uuids
+// as well, which outgrows one Wayland message above about a hundred
+// windows and makes the compositor cut the client off.
+constexpr uint32_t kWlrVersion = 3;
+constexpr uint32_t kPlasmaVersion = 11;
+
+HSWITCH lastHandle = 0;
+DesktopSession* session = nullptr;
+Clock::time_point retryAfter{};
+
+void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
+  auto& compositor = static_cast<DesktopSession*>(data)->compositor;
+  auto bind = [&](const wl_interface* type, uint32_t highest) {
+    return wl_registry_bind(registry, name, type, std::min(version, highest));
+  };
+  if (!std::strcmp(interface, wl_seat_interface.name) && !compositor.seat) {
+    compositor.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
+  } else if (!std::strcmp(interface, wl_shm_interface.name) && !compositor.shm) {
+    compositor.shm = static_cast<wl_shm*>(bind(&wl_shm_interface, 1));
+  } else if (!std::strcmp(interface, wl_compositor_interface.name) && !compositor.surfaces) {
+    compositor.surfaces = static_cast<wl_compositor*>(bind(&wl_compositor_interface, 4));
+  } else if (!std::strcmp(interface, "xdg_wm_base")) {
+    compositor.xdgShellName = name;
+    compositor.xdgShellVersion = version;
+  } else if (!std::strcmp(interface, zwlr_foreign_toplevel_manager_v1_interface.name) && !compositor.wlr) {
+    compositor.wlr = static_cast<zwlr_foreign_toplevel_manager_v1*>(
+        bind(&zwlr_foreign_toplevel_manager_v1_interface, kWlrVersion));
+  } else if (!std::strcmp(interface, org_kde_plasma_window_management_interface.name) && !compositor.plasma) {
+    compositor.plasmaVersion = std::min(version, kPlasmaVersion);
+    compositor.plasma = static_cast<org_kde_plasma_window_management*>(
+        bind(&org_kde_plasma_window_management_interface, kPlasmaVersion));
+  }
+}
+
+void GlobalRemove(void*, wl_registry*, uint32_t) {}
+
+constexpr wl_registry_listener kRegistry{Global, GlobalRemove};
+
+void Close(DesktopSession* desktop) {
+  if (!desktop) return;
+  ForgetToplevels(*desktop);
+  Compositor& compositor = desktop->compositor;
+  if (compositor.wlr) zwlr_foreign_toplevel_manager_v1_destroy(compositor.wlr);
+  if (compositor.plasma) org_kde_plasma_window_management_destroy(compositor.plasma);
+  if (compositor.seat) wl_seat_destroy(compositor.seat);
+  if (compositor.shm) wl_shm_destroy(compositor.shm);
+  if (compositor.surfaces) wl_compositor_destroy(compositor.surfaces);
+  if (compositor.registry) wl_registry_destroy(compositor.registry);
+  if (compositor.display) wl_display_disconnect(compositor.display);
+  delete desktop;
+}
+
+// Connects and learns the globals, then the windows the list protocol
+// names at once: two round trips.
+DesktopSession* Open(Clock::time_point deadline) {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (!name || !*name) return nullptr;
+  wl_display* display = wl_display_connect(nullptr);
+  if (!display) return nullptr;
+  auto* desktop = new DesktopSession;
+  desktop->compositor.display = display;
+  desktop->compositor.registry = wl_display_get_registry(display);
+  wl_registry_add_listener(desktop->compositor.registry, &kRegistry, desktop);
+  if (!RoundTrip(desktop->compositor, deadline)) {
+    Close(desktop);
+    return nullptr;
+  }
+  ListenForToplevels(*desktop);
+  return desktop;
+}
+
+}  // namespace
+
+HSWITCH NewHandle() {
+  // Never 0, which names no entry; below 2^31, so that it survives the
+  // decimal text round trip.
+  if (++lastHandle >= 0x80000000u) lastHandle = 1;
+  return lastHandle;
+}
+
+const DesktopSession* KeptDesktop() { return session && !session->compositor.failed ? session : nullptr; }
+
+DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
+  if (session && session->compositor.failed) {
+    Close(session);
+    session = nullptr;
+    retryAfter = Clock::now() + kRetryPause;
+  }
+  if (!session) {
+    if (Clock::now() < retryAfter) return nullptr;
+    session = Open(deadline);
+    if (!session) {
+      retryAfter = Clock::now() + kRetryPause;
+      return nullptr;
+    }
+  }
+  if (refresh && !RoundTrip(session->compositor, deadline)) return nullptr;
+  return session;
+}
+
+}  // namespace host

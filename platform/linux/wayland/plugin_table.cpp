@@ -1,0 +1,19 @@
+// Built into the Wayland desktop plugin: hands the library its services,
+// and tells whether the compositor offers a window list at all.
+#include "platform/linux/wayland/desktop_session.h"
+#include "platform/linux/desktop_plugin.h"
+
+extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices(
+    uint32_t interfaceVersion) {
+  static constexpr host::DesktopServices services{
+      host::kDesktopInterfaceVersion,
+      WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
+      WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
+  return interfaceVersion == host::kDesktopInterfaceVersion ? &services : nullptr;
+}
+
+extern "C" __attribute__((visibility("default"))) host::WaylandOffer tlWaylandWindowList() {
+  host::DesktopSession* desktop = host::CurrentDesktop(host::Clock::now() + host::kCallBound);
+  if (!desktop) return host::WaylandOffer::kNoCompositor;
+  return host::HasWindowList(*desktop) ? host::WaylandOffer::kWindowList : host::WaylandOffer::kNone;
+}

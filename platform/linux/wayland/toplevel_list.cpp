@@ -1,0 +1,252 @@
+// The windows as the compositor's list protocol tells them. Each event
+// updates the kept toplevel it names and marks the entries stale.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "plasma-window-management-client-protocol.h"
+#include "platform/linux/codepage/cp866.h"
+#include "platform/linux/wayland/desktop_session.h"
+#include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
+
+namespace host {
+
+namespace {
+
+Toplevel& Kept(void* data) { return *static_cast<Toplevel*>(data); }
+
+void Changed(Toplevel& toplevel) { toplevel.desktop->entriesStale = true; }
+
+void Remove(Toplevel& toplevel) {
+  DesktopSession& desktop = *toplevel.desktop;
+  desktop.entriesStale = true;
+  std::erase_if(desktop.toplevels, [&](const std::unique_ptr<Toplevel>& kept) { return kept.get() == &toplevel; });
+}
+
+// -- wlroots' foreign toplevel manager -------------------------------------
+
+void WlrTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) {
+  Kept(data).title = title ? title : "";
+  Changed(Kept(data));
+}
+
+void WlrAppId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* appId) {
+  Kept(data).appId = appId ? appId : "";
+  Changed(Kept(data));
+}
+
+void WlrOutput(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
+
+void WlrState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
+  Toplevel& toplevel = Kept(data);
+  toplevel.minimized = toplevel.active = false;
+  const auto* state = static_cast<const uint32_t*>(states->data);
+  for (std::size_t k = 0; k < states->size / sizeof(uint32_t); ++k) {
+    toplevel.minimized |= state[k] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_MINIMIZED;
+    toplevel.active |= state[k] == ZWLR_FOREIGN_TOPLEVEL_HANDLE_V1_STATE_ACTIVATED;
+  }
+  Changed(toplevel);
+}
+
+void WlrDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
+  Kept(data).ready = true;
+  Changed(Kept(data));
+}
+
+void WlrClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
+  zwlr_foreign_toplevel_handle_v1_destroy(handle);
+  Remove(Kept(data));
+}
+
+void WlrParent(void*, zwlr_foreign_toplevel_handle_v1*, zwlr_foreign_toplevel_handle_v1*) {}
+
+constexpr zwlr_foreign_toplevel_handle_v1_listener kWlrHandle{
+    WlrTitle, WlrAppId, WlrOutput, WlrOutput, WlrState, WlrDone, WlrClosed, WlrParent};
+
+void WlrToplevel(void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+  auto& desktop = *static_cast<DesktopSession*>(data);
+  auto toplevel = std::make_unique<Toplevel>();
+  toplevel->desktop = &desktop;
+  toplevel->handle = NewHandle();
+  toplevel->wlr = handle;
+  zwlr_foreign_toplevel_handle_v1_add_listener(handle, &kWlrHandle, toplevel.get());
+  desktop.toplevels.push_back(std::move(toplevel));
+}
+
+void WlrFinished(void* data, zwlr_foreign_toplevel_manager_v1* manager) {
+  auto& desktop = *static_cast<DesktopSession*>(data);
+  zwlr_foreign_toplevel_manager_v1_destroy(manager);
+  desktop.compositor.wlr = nullptr;
+}
+
+constexpr zwlr_foreign_toplevel_manager_v1_listener kWlrManager{WlrToplevel, WlrFinished};
+
+// -- KDE's window management -----------------------------------------------
+
+void PlasmaTitle(void* data, org_kde_plasma_window*, const char* title) {
+  Kept(data).title = title ? title : "";
+  Changed(Kept(data));
+}
+
+void PlasmaAppId(void* data, org_kde_plasma_window*, const char* appId) {
+  Kept(data).appId = appId ? appId : "";
+  Changed(Kept(data));
+}
+
+void PlasmaState(void* data, org_kde_plasma_window*, uint32_t flags) {
+  Toplevel& toplevel = Kept(data);
+  toplevel.active = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_ACTIVE;
+  toplevel.minimized = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_MINIMIZED;
+  toplevel.skipTaskbar = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_SKIPTASKBAR;
+  toplevel.skipSwitcher = flags & ORG_KDE_PLASMA_WINDOW_MANAGEMENT_STATE_SKIPSWITCHER;
+  Changed(toplevel);
+}
+
+void PlasmaUnmapped(void* data, org_kde_plasma_window* window) {
+  org_kde_plasma_window_destroy(window);
+  Remove(Kept(data));
+}
+
+void PlasmaInitialState(void* data, org_kde_plasma_window*) {
+  Kept(data).ready = true;
+  Changed(Kept(data));
+}
+
+void PlasmaPid(void* data, org_kde_plasma_window*, uint32_t pid) {
+  Kept(data).pid = pid;
+  Changed(Kept(data));
+}
+
+void PlasmaInt(void*, org_kde_plasma_window*, int32_t) {}
+void PlasmaString(void*, org_kde_plasma_window*, const char*) {}
+void PlasmaNothing(void*, org_kde_plasma_window*) {}
+void PlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
+void PlasmaGeometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {}
+void PlasmaMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
+
+constexpr org_kde_plasma_window_listener kPlasmaWindow{
+    .title_changed = PlasmaTitle,
+    .app_id_changed = PlasmaAppId,
+    .state_changed = PlasmaState,
+    .virtual_desktop_changed = PlasmaInt,
+    .themed_icon_name_changed = PlasmaString,
+    .unmapped = PlasmaUnmapped,
+    .initial_state = PlasmaInitialState,
+    .parent_window = PlasmaParent,
+    .geometry = PlasmaGeometry,
+    .icon_changed = PlasmaNothing,
+    .pid_changed = PlasmaPid,
+    .virtual_desktop_entered = PlasmaString,
+    .virtual_desktop_left = PlasmaString,
+    .application_menu = PlasmaMenu,
+    .activity_entered = PlasmaString,
+    .activity_left = PlasmaString,
+    .resource_name_changed = PlasmaString,
+};
+
+void PlasmaShowDesktop(void*, org_kde_plasma_window_management*, uint32_t) {}
+
+void PlasmaWindow(void* data, org_kde_plasma_window_management* management, uint32_t id) {
+  auto& desktop = *static_cast<DesktopSession*>(data);
+  auto toplevel = std::make_unique<Toplevel>();
+  toplevel->desktop = &desktop;
+  toplevel->handle = NewHandle();
+  toplevel->plasmaId = id;
+  toplevel->plasma = org_kde_plasma_window_management_get_window(management, id);
+  org_kde_plasma_window_add_listener(toplevel->plasma, &kPlasmaWindow, toplevel.get());
+  desktop.toplevels.push_back(std::move(toplevel));
+}
+
+void PlasmaStackingOrder(void* data, org_kde_plasma_window_management*, wl_array* ids) {
+  auto& desktop = *static_cast<DesktopSession*>(data);
+  const auto* id = static_cast<const uint32_t*>(ids->data);
+  desktop.stackingOrder.assign(id, id + ids->size / sizeof(uint32_t));
+  desktop.hasStackingOrder = true;
+  desktop.entriesStale = true;
+}
+
+void PlasmaStackingUuids(void*, org_kde_plasma_window_management*, const char*) {}
+void PlasmaWindowWithUuid(void*, org_kde_plasma_window_management*, uint32_t, const char*) {}
+
+constexpr org_kde_plasma_window_management_listener kPlasmaManagement{
+    .show_desktop_changed = PlasmaShowDesktop,
+    .window = PlasmaWindow,
+    .stacking_order_changed = PlasmaStackingOrder,
+    .stacking_order_uuid_changed = PlasmaStackingUuids,
+    .window_with_uuid = PlasmaWindowWithUuid,
+};
+
+SWCNTRL ControlOf(const Toplevel& toplevel) {
+  SWCNTRL control{};
+  control.hwnd = toplevel.handle;
+  control.idProcess = toplevel.pid;
+  control.idSession = toplevel.pid ? static_cast<uint32_t>(std::max<pid_t>(getsid(static_cast<pid_t>(toplevel.pid)), 0)) : 0;
+  control.uchVisibility = toplevel.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
+  control.fbJump = toplevel.skipSwitcher ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
+  std::string cp866 = Utf8ToCp866(toplevel.title);
+  std::memcpy(control.szSwtitle, cp866.data(), std::min(cp866.size(), sizeof control.szSwtitle - 1));
+  return control;
+}
+
+}  // namespace
+
+void ListenForToplevels(DesktopSession& desktop) {
+  Compositor& compositor = desktop.compositor;
+  if (compositor.plasma)
+    org_kde_plasma_window_management_add_listener(compositor.plasma, &kPlasmaManagement, &desktop);
+  else if (compositor.wlr)
+    zwlr_foreign_toplevel_manager_v1_add_listener(compositor.wlr, &kWlrManager, &desktop);
+}
+
+void ForgetToplevels(DesktopSession& desktop) {
+  for (const auto& toplevel : desktop.toplevels) {
+    if (toplevel->wlr) zwlr_foreign_toplevel_handle_v1_destroy(toplevel->wlr);
+    if (toplevel->plasma) org_kde_plasma_window_destroy(toplevel->plasma);
+  }
+  desktop.toplevels.clear();
+  desktop.stackingOrder.clear();
+  desktop.entries.clear();
+  desktop.entryOf.clear();
+  desktop.entriesStale = true;
+}
+
+const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
+  if (!desktop.entriesStale) return desktop.entries;
+  desktop.entries.clear();
+  desktop.entryOf.clear();
+  std::vector<const Toplevel*> order;
+  for (const auto& toplevel : desktop.toplevels)
+    if (toplevel->ready) order.push_back(toplevel.get());
+  if (desktop.hasStackingOrder) {
+    // As KDE stacks them; any it has not placed yet, after them.
+    std::unordered_map<uint32_t, std::size_t> placeOf;
+    for (std::size_t k = 0; k < desktop.stackingOrder.size(); ++k) placeOf.emplace(desktop.stackingOrder[k], k);
+    auto place = [&](const Toplevel* t) {
+      auto at = placeOf.find(t->plasmaId);
+      return at == placeOf.end() ? placeOf.size() : at->second;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return place(a) < place(b); });
+  }
+  for (const Toplevel* toplevel : order) {
+    desktop.entryOf.emplace(toplevel->handle, desktop.entries.size());
+    desktop.entries.push_back({toplevel->handle, ControlOf(*toplevel)});
+  }
+  desktop.entriesStale = false;
+  return desktop.entries;
+}
+
+const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle) {
+  const std::vector<SWENTRY>& entries = Entries(desktop);
+  auto at = desktop.entryOf.find(handle);
+  return at == desktop.entryOf.end() ? nullptr : &entries[at->second];
+}
+
+Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle) {
+  for (const auto& toplevel : desktop.toplevels)
+    if (toplevel->handle == handle && toplevel->ready) return toplevel.get();
+  return nullptr;
+}
+
+}  // namespace host

@@ -1,0 +1,397 @@
+"""REXX programs run by Regina with the built library on a headless Wayland
+compositor, with real clients (foot, and a client of our own), checked
+against the compositor's own view: sway's tree, and what the compositor
+tells the clients it activates.
+
+    rexx_wayland_test.py LIBRARY_DIR COMPOSITOR     (sway, kwin or weston)
+
+Skipped (exit 77, with a line saying why) where the compositor is not
+installed.
+"""
+import os
+import select
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from compositor import Compositor, shared_copy, wait_until  # noqa: E402
+from desktop import Desktop, as_user  # noqa: E402
+from rig import REXX_SHELL  # noqa: E402
+
+LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
+COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
+LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+REPORT = rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z"
+CALL_BOUND = 3.0  # seconds, whatever the compositor does
+
+
+def cp866(text):
+    return text.encode("cp866")
+
+
+class Windows:
+    """Our test client's windows and what it says of their activation."""
+
+    def __init__(self, wayland, *titles, count=1):
+        self.process = wayland.client(*titles, count=count)
+        self.active = set()
+
+    def read(self):
+        while select.select([self.process.stdout], [], [], 0)[0]:
+            line = self.process.stdout.readline().decode().rstrip("\n")
+            if not line:
+                return
+            state, _, title = line.partition(" ")
+            (self.active.add if state == "active" else self.active.discard)(title)
+
+    def is_active(self, title):
+        self.read()
+        return title in self.active
+
+
+class Base(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.wayland = Compositor(COMPOSITOR).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.wayland.__exit__(None, None, None)
+
+    def rexx_env(self):
+        """The compositor's environment for an interpreter, which may run in
+        a runtime folder of its own (ooRexx's daemon): the socket by path."""
+        return dict(self.wayland.env, WAYLAND_DISPLAY=self.wayland.socket_path())
+
+    def run_rexx(self, body, extra_env=None, unset=()):
+        env = self.rexx_env()
+        for name in unset:
+            env.pop(name, None)
+        env.pop("DISPLAY", None)
+        return self.rexx.run(body, env, extra_env=extra_env)
+
+    def say(self, body, **kwargs):
+        status, out, err = self.run_rexx(body, **kwargs)
+        self.assertEqual(status, 0, err)
+        return out.decode("cp866").splitlines()
+
+    def run_failing(self, env):
+        """Starts a program whose copy of the window list cannot be had."""
+        env = self.rexx.env(env)
+        env.pop("DISPLAY", None)
+        if env.get("WAYLAND_DISPLAY") == self.wayland.env["WAYLAND_DISPLAY"]:
+            env["WAYLAND_DISPLAY"] = self.wayland.socket_path()
+        env["LD_PRELOAD"] = os.path.join(shared_copy([os.environ["FAIL_ALLOC_SHIM"]]),
+                                         os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
+        env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
+        program = self.rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
+        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                                stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
+
+    def entries_seen(self):
+        return self.say("do k = 1 to tlGetListSize(); say k; end")
+
+    def in_terminal(self, body, title, command=("foot",), extra=()):
+        """Runs the program in a new terminal window titled `title`; answers
+        its output lines once it has ended."""
+        out = tempfile.mktemp(prefix="tl-wl-out-", dir=self.wayland.run_dir)
+        path = self.rexx.write(body)
+        env = self.rexx.env(self.wayland.env)
+        program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; echo $? > %s.done; sleep 30" % (
+            self.wayland.socket_path(), REXX_SHELL, path, out, out)
+        terminal = self.wayland.start(*command, *extra, "-T", title, "sh", "-c", program, env=env,
+                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        done = wait_until(lambda: os.path.exists(out + ".done"), timeout=60)
+        self.assertTrue(done, "the terminal ran nothing")
+        with open(out, "rb") as f:
+            lines = f.read().decode("cp866").splitlines()
+        return terminal, lines
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class SwitchListOnTheCompositor(Base):
+    @classmethod
+    def setUpClass(cls):
+        super().setUpClass()
+        cls.alpha = Windows(cls.wayland, "Alpha Привет мир")
+        cls.pair = Windows(cls.wayland, "Beta shared", "Gamma shared")
+
+    def listing(self):
+        return self.say("n = tlGetListSize(); say n\n"
+                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
+
+    def entries(self):
+        lines = self.listing()
+        rows = [line.split(" ", 2) for line in lines[1:]]
+        self.assertEqual(int(lines[0]), len(rows))
+        return [(int(h), int(pid), title) for h, pid, title in rows]
+
+    def handle_of(self, title):
+        return next(h for h, _, t in self.entries() if t == title)
+
+    def test_lists_every_window_with_its_title_and_pid(self):
+        rows = self.entries()
+        titles = [title for _, _, title in rows]
+        for title in ("Alpha Привет мир", "Beta shared", "Gamma shared"):
+            self.assertEqual(titles.count(title), 1, titles)
+        pids = {title: pid for _, pid, title in rows}
+        self.assertEqual(pids["Alpha Привет мир"], self.alpha.process.pid)
+        self.assertEqual(pids["Beta shared"], self.pair.process.pid)
+        self.assertEqual(pids["Gamma shared"], self.pair.process.pid)
+        handles = [h for h, _, _ in rows]
+        self.assertEqual(len(set(handles)), len(handles))
+
+    def test_entry_fields(self):
+        h = self.handle_of("Alpha Привет мир")
+        lines = self.say("h = %d; say tlGetItemhwnd(h); say tlGetItemidSession(h); say tlGetItemuchVisibility(h);"
+                         " say tlGetItemfbJump(h)" % h)
+        self.assertEqual(lines, [str(h), str(os.getsid(self.alpha.process.pid)), "4", "2"])
+
+    def test_search_by_title_ignores_case_and_reads_cyrillic(self):
+        h = self.handle_of("Alpha Привет мир")
+        self.assertEqual(self.say("say tlSearchListByTitle('ПРИВЕТ')"), [str(h)])
+        self.assertEqual(self.say("say tlSearchListByTitle('no such window')"), ["-1"])
+
+    def test_switching_activates_the_window(self):
+        for title, windows in (("Gamma shared", self.pair), ("Alpha Привет мир", self.alpha),
+                               ("Beta shared", self.pair)):
+            h = self.handle_of(title)
+            self.say("call tlSwitchToProgram %d" % h)
+            self.assertTrue(wait_until(lambda: windows.is_active(title), timeout=5), title)
+            if COMPOSITOR == "sway":
+                self.assertEqual(self.wayland.sway_focused(), title)
+            else:
+                # KWin raises the window it activates: last in its stacking order.
+                self.assertTrue(wait_until(lambda: self.entries()[-1][2] == title, timeout=5), self.entries())
+
+    def test_a_handle_lives_as_long_as_its_window_and_is_never_reused(self):
+        # Within one program: its window closes, another with the same
+        # title opens, and the old handle names nothing.
+        brief = Windows(self.wayland, "Brief window")
+        lines = self.say(
+            "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
+            "'kill' tlGetItemidProcess(h)\n"
+            "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
+            "say '[' || tlGetItemTitle(h) || ']'\n"
+            "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
+            "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
+            "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
+            "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
+            "'kill' tlGetItemidProcess(g)",
+            extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
+        brief.process.wait()
+        self.wayland.clients.remove(brief.process)
+        h, title = lines[0].split(" ", 1)
+        self.assertEqual(title, "Brief window")
+        self.assertEqual(lines[1], "[]")
+        g, title = lines[2].split(" ", 1)
+        self.assertEqual(title, "Brief window")
+        handles = [int(x) for x in lines[3].split()]
+        self.assertGreater(int(g), max(x for x in handles if x != int(g)))
+        self.assertNotIn(int(h), handles)
+
+    def test_many_windows_with_cyrillic_titles(self):
+        many = Windows(self.wayland, "Окно номер", count=150)
+        titles = [t for _, _, t in self.entries()]
+        self.assertEqual(titles.count("Окно номер"), 150)
+        self.wayland.close(many.process)
+
+    def test_visibility_reads_back_at_once(self):
+        # wlroots' protocol has no such state; KDE's has, but KWin 5.27
+        # leaves the request undone. Either way the entry reads as the
+        # compositor has it.
+        h = self.handle_of("Beta shared")
+        lines = self.say("h = %d; call tlSetItemuchVisibility h, 1; say tlGetItemuchVisibility(h)\n"
+                         "call tlSetItemuchVisibility h, 4; say tlGetItemuchVisibility(h)" % h)
+        self.assertEqual(lines, ["4", "4"])
+
+    def test_switching_restores_a_minimised_window(self):
+        if COMPOSITOR == "sway":
+            self.skipTest("sway does not minimise")
+        lone = Windows(self.wayland, "Minimised window")
+        other = self.handle_of("Alpha Привет мир")
+        self.say("call tlSwitchToProgram %d" % other)
+        self.assertTrue(wait_until(lambda: self.alpha.is_active("Alpha Привет мир"), timeout=5))
+        lone.process.stdin.write(b"minimize\n")
+        lone.process.stdin.flush()
+        time.sleep(0.5)
+        self.say("call tlSwitchToProgram %d" % self.handle_of("Minimised window"))
+        self.assertTrue(wait_until(lambda: lone.is_active("Minimised window"), timeout=5))
+        self.wayland.close(lone.process)
+
+    def test_another_windows_title_stays(self):
+        h = self.handle_of("Gamma shared")
+        self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
+                         ["Gamma shared"])
+
+    def test_current_is_the_window_of_the_nearest_ancestor(self):
+        out = os.path.join(self.wayland.run_dir, "current.out")
+        path = self.rexx.write("h = tlGetCurrent(); say tlGetItemTitle(h)")
+        program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; touch %s.done" % (
+            self.wayland.socket_path(), REXX_SHELL, path, out, out)
+        parent = self.wayland.client("The parent window", run=program, env=self.rexx.env(self.wayland.env))
+        self.assertTrue(wait_until(lambda: os.path.exists(out + ".done"), timeout=60))
+        with open(out, "rb") as f:
+            self.assertEqual(f.read().decode("cp866").splitlines(), ["The parent window"])
+        self.wayland.close(parent)
+
+    def foot(self):
+        if not shutil.which("foot"):
+            self.skipTest("foot is not installed")
+        if COMPOSITOR == "kwin":
+            # KWin's virtual output has no physical size (-1 mm), and foot
+            # 1.13 dies of it (SIGFPE).
+            self.skipTest("foot cannot run on KWin's virtual output")
+
+    def test_current_is_the_terminal_window(self):
+        self.foot()
+        body = "h = tlGetCurrent(); say h; say tlGetItemTitle(h)"
+        terminal, lines = self.in_terminal(body, "The foot terminal")
+        self.assertEqual(lines[1:], ["The foot terminal"], lines)
+        self.wayland.close(terminal)
+
+    def test_renames_its_own_terminal_found_by_search(self):
+        self.foot()
+        # The program may start before its terminal's window is shown.
+        body = ("do 200 while tlSearchListByTitle('Terminal to rename') = -1; call DosSleep 20; end\n"
+                "h = tlSearchListByTitle('Terminal to rename'); call tlSetItemTitle h, 'Переименовано'\n"
+                "say tlGetItemTitle(h)")
+        terminal, lines = self.in_terminal(body, "Terminal to rename")
+        self.assertEqual(lines, ["Переименовано"], lines)
+        self.assertIn("Переименовано", [t for _, _, t in self.entries()])
+        self.wayland.close(terminal)
+
+    def test_current_among_windows_of_one_terminal_server(self):
+        self.foot()
+        server = self.wayland.start("foot", "--server", stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        socket = os.path.join(self.wayland.run_dir, "foot-%s.sock" % self.wayland.env["WAYLAND_DISPLAY"])
+        self.assertTrue(wait_until(lambda: os.path.exists(socket)))
+        other = self.wayland.start("footclient", "-T", "Server window one", "sleep", "60",
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.assertTrue(wait_until(lambda: "Server window one" in [t for _, _, t in self.entries()]))
+        body = ("h = tlGetCurrent(); say h; say tlGetItemTitle(h)\n"
+                "call tlSetItemTitle h, 'Новое имя'; say tlGetItemTitle(h)")
+        terminal, lines = self.in_terminal(body, "Server window two", command=("footclient", "-E"))
+        self.assertEqual(lines[1:], ["Server window two", "Новое имя"], lines)
+        titles = [t for _, _, t in self.entries()]
+        self.assertIn("Новое имя", titles)
+        self.assertIn("Server window one", titles)
+        self.assertFalse([t for t in titles if t.startswith("TLFUNC-")])
+        for process in (terminal, other, server):
+            self.wayland.close(process)
+
+
+@unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")
+class TheFatalErrorBox(Base):
+    def test_the_box_shows_the_report_until_the_compositor_closes_it(self):
+        Windows(self.wayland, "Some window")
+        process = self.run_failing(self.wayland.env)
+        self.assertTrue(wait_until(lambda: "TLFUNC" in [t for t, _, _ in self.wayland.sway_windows()], timeout=20),
+                        "no box")
+        self.assertIsNone(process.poll(), "the process waits for the box")
+        if shutil.which("grim"):
+            shot = os.path.join(os.environ.get("SCREENSHOT_DIR", "."), "fatal_error_box_wayland.ppm")
+
+            def painted():
+                picture = subprocess.run(["grim", "-t", "ppm", "-"], env=self.wayland.env, capture_output=True,
+                                         timeout=20, **as_user(self.wayland.user)).stdout
+                with open(shot, "wb") as f:
+                    f.write(picture)
+                # The box's grey, and its black text on it.
+                return b"\xe0\xe0\xe0" * 8 in picture and b"\x00\x00\x00\xe0\xe0\xe0" in picture
+            self.assertTrue(wait_until(painted, timeout=10), "the box is not on the screen: " + shot)
+        self.wayland.swaymsg('[title="^TLFUNC$"]', "kill")
+        self.assert_ended_with_the_report(process)
+
+    def test_enter_closes_the_box(self):
+        if not shutil.which("wtype"):
+            self.skipTest("wtype is not installed")
+        process = self.run_failing(self.wayland.env)
+        self.assertTrue(wait_until(lambda: self.wayland.sway_focused() == "TLFUNC", timeout=20), "no box")
+        # A virtual keyboard of wtype's own keymap: Enter is whatever key
+        # that keymap says.
+        subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
+                       **as_user(self.wayland.user))
+        self.assert_ended_with_the_report(process)
+
+    def assert_ended_with_the_report(self, process):
+        out, err = process.communicate(timeout=20)
+        self.assertEqual(process.returncode, 203)
+        self.assertRegex(err, REPORT)
+        self.assertEqual(out, b"before\n")
+
+
+class TheChoiceOfPlugin(Base):
+    def test_no_box_and_no_notice_where_no_compositor_answers(self):
+        env = dict(self.wayland.env, WAYLAND_DISPLAY="no-such-compositor")
+        process = self.run_failing(env)
+        out, err = process.communicate(timeout=30)
+        self.assertEqual(process.returncode, 203)
+        self.assertRegex(err, REPORT)
+        self.assertEqual(out, b"before\n")
+
+    def test_says_why_the_list_is_empty(self):
+        status, out, err = self.run_rexx("say tlGetListSize()")
+        self.assertEqual(status, 0, err)
+        if LISTS:
+            self.assertEqual(err, b"")
+        else:
+            self.assertEqual(out.split(), [b"0"])
+            self.assertEqual(err.decode(), "TLFUNC: the Wayland compositor offers no window list to clients;"
+                             " the list is empty\n")
+
+    def test_x11_when_chosen(self):
+        # No X display here: the X11 plugin lists nothing and says nothing.
+        status, out, err = self.run_rexx("say tlGetListSize()", extra_env={"TLFUNC_DESKTOP": "x11"})
+        self.assertEqual((status, out.split(), err), (0, [b"0"], b""))
+
+    def test_the_wayland_list_also_where_x_is_set_else_x11_windows_and_why(self):
+        os.environ["TEST_CLIENT"] = os.path.join(shared_copy([os.environ["TEST_CLIENT"]]), "test_client")
+        with Desktop() as x:
+            x.client("An X window")
+            status, out, err = self.run_rexx(
+                "n = tlGetListSize(); do k = 1 to n; say tlGetItemTitle(tlGetListItem(k)); end",
+                extra_env={"DISPLAY": x.display})
+        self.assertEqual(status, 0, err)
+        titles = out.decode("cp866").splitlines()
+        if LISTS:
+            self.assertEqual(err, b"")
+            self.assertNotIn("An X window", titles)
+        else:
+            self.assertEqual(titles, ["An X window"])
+            self.assertEqual(err.decode(), "TLFUNC: the Wayland compositor offers no window list to clients;"
+                             " only X11 windows are listed\n")
+
+    def test_every_call_is_bounded_while_the_compositor_is_stopped(self):
+        # Each call's answer in brackets, and its time.
+        body = ("calls = 'tlGetListSize() tlGetListItem(1) tlGetCurrent() tlGetItemTitle(1)'\n"
+                "do k = 1 to words(calls)\n"
+                "  call time 'R'; interpret 'x =' word(calls, k); say word(calls, k) '[' || x || ']' time('E')\n"
+                "end")
+        os.killpg(self.wayland.process.pid, signal.SIGSTOP)
+        try:
+            status, out, err = self.run_rexx(body)
+        finally:
+            os.killpg(self.wayland.process.pid, signal.SIGCONT)
+        self.assertEqual(status, 0, err)
+        rows = [line.split() for line in out.decode().splitlines()]
+        self.assertEqual([row[:2] for row in rows], [["tlGetListSize()", "[0]"], ["tlGetListItem(1)", "[-1]"],
+                                                    ["tlGetCurrent()", "[0]"], ["tlGetItemTitle(1)", "[]"]])
+        for row in rows:
+            self.assertLess(float(row[2]), CALL_BOUND, row)
+
+    def test_no_wayland_library_without_wayland_display(self):
+        body = "say tlGetListSize(); 'grep -c libwayland /proc/$PPID/maps || true'"
+        status, out, err = self.run_rexx(body, unset=("WAYLAND_DISPLAY",))
+        self.assertEqual(status, 0, err)
+        self.assertEqual(out.split(), [b"0", b"0"])
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)
