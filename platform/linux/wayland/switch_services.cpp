@@ -14,8 +14,8 @@
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
-#include "platform/linux/x11/process_tree.h"
-#include "platform/linux/x11/tmux_client.h"
+#include "platform/linux/process/process_tree.h"
+#include "platform/linux/process/tmux_client.h"
 #include "platform/shell.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 

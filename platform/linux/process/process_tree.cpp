@@ -1,4 +1,4 @@
-#include "platform/linux/x11/process_tree.h"
+#include "platform/linux/process/process_tree.h"
 
 #include <fcntl.h>
 #include <time.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/tmux_client.h"
+#include "platform/linux/process/tmux_client.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/x11/process_tree.h"
+#include "platform/linux/process/process_tree.h"
 
 extern char** environ;
 
