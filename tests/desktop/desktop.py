@@ -131,14 +131,23 @@ class Desktop:
         env = dict(self.env, HOME=home, XDG_CONFIG_HOME=home, XDG_CACHE_HOME=home,
                    XDG_DATA_HOME=home, XDG_RUNTIME_DIR=home, GSETTINGS_BACKEND="memory")
         env.pop("DBUS_SESSION_BUS_ADDRESS", None)
-        self.manager = subprocess.Popen([part.format(home=home) for part in command], env=env,
-                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-                                        start_new_session=True)
         name = self.manager_command[0] if self.manager_command else self.window_manager
         # Generous: on a machine busy with a parallel test run, a manager
-        # can take many seconds to start.
-        if not wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK"), timeout=30):
-            raise RuntimeError(name + " did not start")
+        # can take many seconds to start, and one that gave up early (its
+        # connection refused under load) is started again.
+        for attempt in range(3):
+            self.manager = subprocess.Popen([part.format(home=home) for part in command], env=env,
+                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                            start_new_session=True)
+            started = wait_until(lambda: "window id" in self.xprop_root("_NET_SUPPORTING_WM_CHECK")
+                                 or self.manager.poll() is not None, timeout=60)
+            if started and self.manager.poll() is None:
+                break
+            if self.manager.poll() is None:
+                raise RuntimeError(name + " did not start within 60 s")
+        else:
+            raise RuntimeError("%s did not start: it ended with status %s, three times"
+                               % (name, self.manager.returncode))
         # The manager names itself a moment before it manages windows:
         # a window listed is the sign that it is ready.
         # A window mapped before that stays unmanaged, so probe until one is
