@@ -63,8 +63,10 @@ exit 0
 # Each thread writes runs of 40 of its own letter from column 1 of its own
 # row. Another thread may move the cursor between a thread's CrtGotoXY and
 # its CrtWrite (two calls), so a run may land elsewhere, but always at
-# column 1 or 41: each half row ends up blank or one letter's run. Then the
-# main thread writes END at a known place.
+# column 1 or 41: each half row ends up blank or one letter's run. A fifth
+# thread meanwhile makes calls that take no console turn (a pause, the
+# version), whose ends must not touch the screen. Then the main thread
+# writes END at a known place.
 CONSOLE = """
 call CrtClrScr
 worker = .context~package~findRoutine('CONSOLEWRITES')
@@ -72,7 +74,8 @@ threads = .array~new
 do t = 1 to 4
   threads[t] = worker~start('call', t)
 end
-do t = 1 to 4
+threads[5] = .context~package~findRoutine('OTHERCALLS')~start('call')
+do t = 1 to 5
   discard = threads[t]~result
 end
 call CrtGotoXY 5, 23
@@ -86,6 +89,12 @@ exit 0
   do k = 1 to 150
     call CrtGotoXY 1, 2 * t
     call CrtWrite copies(letter, 40)
+  end
+
+::routine OtherCalls
+  do k = 1 to 300
+    call DosSleep 0
+    v = tlGetVersion()
   end
 """
 
