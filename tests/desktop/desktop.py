@@ -51,6 +51,9 @@ MANAGERS = {
     "xfwm4": (["dbus-run-session", "--", "xfwm4", "--compositor=off", "--sm-client-disable"], {}),
     "i3": (["i3", "-c", "{home}/i3.conf"], {"i3.conf": I3_CONFIG}),
     "mutter": (["dbus-run-session", "--", "mutter", "--x11", "--sm-disable"], {}),
+    # Two that leave the skip states out of _NET_SUPPORTED.
+    "herbstluftwm": (["herbstluftwm"], {}),
+    "evilwm": (["evilwm"], {}),
 }
 
 

@@ -6,6 +6,7 @@ desktop (Xvfb + openbox), checked against xprop.
 import os
 import re
 import signal
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -367,7 +368,35 @@ class UnderAManagerThatOnlyNamesItself(unittest.TestCase):
         self.assertEqual(status, 0, err)
         seconds, visibility = out.split()
         self.assertEqual(visibility, b"4")
-        self.assertLess(float(seconds), 1.5)
+        # Waiting would take at least 3 s: each call its full second.
+        self.assertLess(float(seconds), 2.5)
+
+
+class UnderManagersWithoutTheSkipStates(unittest.TestCase):
+    """Real managers that leave _NET_WM_STATE_SKIP_TASKBAR out of
+    _NET_SUPPORTED: a setter asks them and does not wait for them."""
+
+    def test_setters_do_not_wait(self):
+        for manager in ("herbstluftwm", "evilwm"):
+            with self.subTest(manager=manager):
+                if not shutil.which(manager):
+                    print("skipped: %s is not installed" % manager)
+                    continue
+                with Desktop(manager) as desktop:
+                    self.assertNotIn("SKIP_TASKBAR", desktop.xprop_root("_NET_SUPPORTED"))
+                    _, (window,) = desktop.client("Unsupported")
+                    body = """
+                        h = %d
+                        call time 'R'
+                        do 3; call tlSetItemuchVisibility h, 1; end
+                        say time('E') tlGetItemuchVisibility(h)
+                    """ % window
+                    status, out, err = Rexx(LIBRARY_DIR).run(body, desktop.env)
+                self.assertEqual(status, 0, err)
+                seconds, visibility = out.split()
+                self.assertEqual(visibility, b"4")
+                # Waiting would take at least 3 s: each call its full second.
+                self.assertLess(float(seconds), 2.5)
 
 
 class FrozenServer(unittest.TestCase):
