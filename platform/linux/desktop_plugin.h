@@ -33,6 +33,16 @@ extern "C" const host::DesktopServices* tlDesktopServices(uint32_t interfaceVers
 
 namespace host {
 
+// The table of the plugin that includes this: its own services, when the
+// library was built for `interfaceVersion`, else nullptr.
+inline const DesktopServices* PluginServices(uint32_t interfaceVersion) {
+  static constexpr DesktopServices services{
+      kDesktopInterfaceVersion,
+      WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
+      WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
+  return interfaceVersion == kDesktopInterfaceVersion ? &services : nullptr;
+}
+
 // What the compositor at WAYLAND_DISPLAY offers, as the Wayland plugin finds
 // it.
 enum class WaylandOffer : int {

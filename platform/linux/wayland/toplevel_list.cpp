@@ -19,6 +19,12 @@ Toplevel& Kept(void* data) { return *static_cast<Toplevel*>(data); }
 
 void Changed(Toplevel& toplevel) { toplevel.desktop->entriesStale = true; }
 
+// A text the protocol sent (a title, an app id), kept in `field`.
+void TakeText(void* data, std::string Toplevel::*field, const char* text) {
+  Kept(data).*field = text ? text : "";
+  Changed(Kept(data));
+}
+
 void Remove(Toplevel& toplevel) {
   DesktopSession& desktop = *toplevel.desktop;
   desktop.entriesStale = true;
@@ -28,13 +34,11 @@ void Remove(Toplevel& toplevel) {
 // -- wlroots' foreign toplevel manager -------------------------------------
 
 void WlrTitle(void* data, zwlr_foreign_toplevel_handle_v1*, const char* title) {
-  Kept(data).title = title ? title : "";
-  Changed(Kept(data));
+  TakeText(data, &Toplevel::title, title);
 }
 
 void WlrAppId(void* data, zwlr_foreign_toplevel_handle_v1*, const char* appId) {
-  Kept(data).appId = appId ? appId : "";
-  Changed(Kept(data));
+  TakeText(data, &Toplevel::appId, appId);
 }
 
 void WlrOutput(void*, zwlr_foreign_toplevel_handle_v1*, wl_output*) {}
@@ -86,13 +90,11 @@ constexpr zwlr_foreign_toplevel_manager_v1_listener kWlrManager{WlrToplevel, Wlr
 // -- KDE's window management -----------------------------------------------
 
 void PlasmaTitle(void* data, org_kde_plasma_window*, const char* title) {
-  Kept(data).title = title ? title : "";
-  Changed(Kept(data));
+  TakeText(data, &Toplevel::title, title);
 }
 
 void PlasmaAppId(void* data, org_kde_plasma_window*, const char* appId) {
-  Kept(data).appId = appId ? appId : "";
-  Changed(Kept(data));
+  TakeText(data, &Toplevel::appId, appId);
 }
 
 void PlasmaState(void* data, org_kde_plasma_window*, uint32_t flags) {

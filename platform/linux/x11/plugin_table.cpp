@@ -3,9 +3,5 @@
 
 extern "C" __attribute__((visibility("default"))) const host::DesktopServices* tlDesktopServices(
     uint32_t interfaceVersion) {
-  static constexpr host::DesktopServices services{
-      host::kDesktopInterfaceVersion,
-      WinQuerySwitchList, WinQuerySwitchHandle, WinQuerySwitchEntry, WinChangeSwitchEntry,
-      WinSwitchToProgram, WinInitialize,        WinCreateMsgQueue,   WinMessageBox};
-  return interfaceVersion == host::kDesktopInterfaceVersion ? &services : nullptr;
+  return host::PluginServices(interfaceVersion);
 }
