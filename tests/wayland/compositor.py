@@ -15,6 +15,7 @@ import pwd
 import select
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,28 @@ def test_user():
                           capture_output=True).returncode != 0:
             skip("cannot make the test user " + TEST_USER)
     return TEST_USER
+
+
+def open_the_way(user, paths):
+    """Lets `user` pass through every folder above `paths` (the source tree,
+    the build, ooRexx): a clone in a folder only its owner may enter, as
+    mktemp makes, would shut the test user out. The right is given to the
+    test user alone (an ACL entry), so that it can stay for tests running
+    side by side; where it cannot be given, the test is skipped."""
+    uid = pwd.getpwnam(user).pw_uid
+    for path in paths:
+        folder = os.path.abspath(path)
+        while True:
+            info = os.stat(folder)
+            if info.st_uid != uid and not info.st_mode & stat.S_IXOTH:
+                given = shutil.which("setfacl") and subprocess.run(
+                    ["setfacl", "-m", "u:%s:x" % user, folder], capture_output=True).returncode == 0
+                if not given:
+                    skip("the test user %s cannot enter %s (setfacl, from the acl package, gives it the right)"
+                         % (user, folder))
+            if folder == "/":
+                break
+            folder = os.path.dirname(folder)
 
 
 def shared_copy(paths):
@@ -99,6 +122,9 @@ class Compositor:
 
     def _start(self):
         self.user = test_user()
+        if self.user:
+            open_the_way(self.user, [os.path.join(HERE, "..", ".."), os.getcwd()]
+                         + [p for p in (os.environ.get("OOREXX_HOME"),) if p])
         self.client_program = os.environ["WAYLAND_CLIENT"]
         if self.user:
             self.client_program = os.path.join(shared_copy([self.client_program]),
