@@ -133,18 +133,34 @@ class DebianPackage(unittest.TestCase):
             "./usr/share/lintian/overrides/tlfunc",
         } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
 
-    def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
+    def test_depends_on_what_the_library_needs_and_recommends_an_interpreter_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
-        # No interpreter: the library takes the REXX API from whichever loads it.
+        # No interpreter: the library takes the REXX API from whichever loads
+        # it. But one is needed to run it, and Debian's only one is Regina.
         self.assertEqual(sorted(depends), ["libc6"])
         self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
                          + ["libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"]
-                         + (["libxkbcommon0"] if WAYLAND else []))
+                         + (["libxkbcommon0"] if WAYLAND else []) + ["regina-rexx"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))
-        self.assertTrue(self.field("Description"))
+
+    def test_description_names_both_interpreters(self):
+        description = " ".join(self.field("Description").split())
+        self.assertIn("Regina", description)
+        self.assertIn("Open Object Rexx", description)
+        self.assertIn("::requires 'tlfunc' LIBRARY", description)
+
+    def test_library_exports_the_entry_points_and_the_native_package(self):
+        # ooRexx's ::requires 'tlfunc' LIBRARY asks the library for
+        # RexxGetPackage: the package serves it on a machine that never had
+        # ooRexx, or its headers.
+        multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+        library = os.path.join(self.data, "usr", "lib", multiarch, "libtlfunc.so")
+        exported = {line.split()[-1] for line in run("nm", "-D", "--defined-only", library).splitlines()
+                    if line.split()[-2:-1] == ["T"]}
+        self.assertEqual(exported, {name.upper() for name in function_names()} | {"RexxGetPackage"})
 
     def test_asks_for_the_linker_cache_to_be_refreshed(self):
         control = os.path.join(self.work, "control")
