@@ -234,6 +234,26 @@ class DebianPackage(unittest.TestCase):
         for name in os.listdir(os.path.join(TOP, "examples")):
             self.assertIn(name, shown[shown.index("EXAMPLES"):])
 
+    def test_manual_page_fits_80_columns(self):
+        # As man shows it on an 80-column terminal: every line fits, groff
+        # has nothing to say (a table wider than the line), and the tables'
+        # rules are the only bars: a "|" is one the README's text holds (an
+        # escaped one in a table cell).
+        page = os.path.join(self.data, "usr", "share", "man", "man7", "tlfunc.7.gz")
+        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True, check=True,
+                               env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", LC_ALL="C.UTF-8"))
+        self.assertEqual(shown.stderr, "")
+        for line in shown.stdout.splitlines():
+            self.assertLessEqual(len(line), 80, line)
+        with open(os.path.join(TOP, "README.md")) as f:
+            readme = f.read()
+        start = readme.index("## Function reference")
+        reference = readme[start:readme.index("\n## ", start + 1)]
+        bars = sum(line.count("\\|") if line.startswith("|") else line.count("|")
+                   for line in reference.splitlines())
+        self.assertEqual(shown.stdout.count("|"), bars,
+                         [line for line in shown.stdout.splitlines() if "|" in line])
+
     def test_cmake_install_then_uninstall(self):
         # As under /usr/local on Debian: share/man is there, without man7,
         # and lib holds another library.
