@@ -80,17 +80,20 @@ constexpr bool kServiceAlike =
          ? kPassedAlike<typename Signature<Entry>::Answer, typename Signature<Theirs>::Answer>
          : kReadableAnswer<typename Signature<Entry>::Answer, typename Signature<Theirs>::Answer>);
 
+// Two records of one size and alignment; a field at the same offset in
+// both, passed alike.
+template <typename Ours, typename Theirs>
+constexpr bool kSameSize = sizeof(Ours) == sizeof(Theirs) && alignof(Ours) == alignof(Theirs);
+#define SAME_FIELD(ours, theirs, field)                                             \
+  static_assert(offsetof(ours, field) == offsetof(theirs, field) &&                 \
+                    kPassedAlike<decltype(ours::field), decltype(theirs::field)>, \
+                #ours "::" #field)
+
 // The counted string, as the interpreter's record of that name (and, for
 // ooRexx, its constant form, in which the arguments arrive).
-template <typename Theirs>
-constexpr bool kCountedStringAlike =
-    sizeof(rexx::RXSTRING) == sizeof(Theirs) && alignof(rexx::RXSTRING) == alignof(Theirs) &&
-    offsetof(rexx::RXSTRING, strlength) == offsetof(Theirs, strlength) &&
-    offsetof(rexx::RXSTRING, strptr) == offsetof(Theirs, strptr) &&
-    kPassedAlike<decltype(rexx::RXSTRING::strlength), decltype(Theirs::strlength)> &&
-    kPassedAlike<decltype(rexx::RXSTRING::strptr), decltype(Theirs::strptr)>;
-
-static_assert(kCountedStringAlike<::RXSTRING>);
+static_assert(kSameSize<rexx::RXSTRING, ::RXSTRING>);
+SAME_FIELD(rexx::RXSTRING, ::RXSTRING, strlength);
+SAME_FIELD(rexx::RXSTRING, ::RXSTRING, strptr);
 static_assert(kCalledAlike<rexx::RexxFunctionHandler, ::RexxFunctionHandler>);
 static_assert(kServiceAlike<host::RexxAllocateMemoryEntry, decltype(::RexxAllocateMemory)>);
 static_assert(kServiceAlike<host::RexxRegisterFunctionDllEntry, decltype(::RexxRegisterFunctionDll)>);
@@ -102,45 +105,43 @@ static_assert(rexx::kFunctionNotRegistered == RXFUNC_NOTREG);
 #if defined(LAYOUT_OF_OOREXX)
 constexpr const char* kHeader = "ooRexx's oorexxapi.h";
 
-static_assert(kCountedStringAlike<::CONSTRXSTRING>);
+static_assert(kSameSize<rexx::RXSTRING, ::CONSTRXSTRING>);
+SAME_FIELD(rexx::RXSTRING, ::CONSTRXSTRING, strlength);
+SAME_FIELD(rexx::RXSTRING, ::CONSTRXSTRING, strptr);
 static_assert(kCalledAlike<rexx::RexxFunctionHandler, ::RexxRoutineHandler>);
 static_assert(kCalledAlike<rexx::RexxFunctionHandler, decltype(ClassicRoutine)>);
 static_assert(std::is_same_v<decltype(ClassicRoutine),
                              std::size_t(const char*, std::size_t, CONSTRXSTRING*, const char*, RXSTRING*)>);
 
 // The routine list's entries.
-using OurRoutine = oorexx::RexxRoutineEntry;
-static_assert(sizeof(OurRoutine) == sizeof(::RexxRoutineEntry));
-static_assert(alignof(OurRoutine) == alignof(::RexxRoutineEntry));
-static_assert(offsetof(OurRoutine, style) == offsetof(::RexxRoutineEntry, style));
-static_assert(offsetof(OurRoutine, reserved1) == offsetof(::RexxRoutineEntry, reserved1));
-static_assert(offsetof(OurRoutine, name) == offsetof(::RexxRoutineEntry, name));
-static_assert(offsetof(OurRoutine, entryPoint) == offsetof(::RexxRoutineEntry, entryPoint));
-static_assert(offsetof(OurRoutine, reserved2) == offsetof(::RexxRoutineEntry, reserved2));
-static_assert(offsetof(OurRoutine, reserved3) == offsetof(::RexxRoutineEntry, reserved3));
+static_assert(kSameSize<oorexx::RexxRoutineEntry, ::RexxRoutineEntry>);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, style);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, reserved1);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, name);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, entryPoint);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, reserved2);
+SAME_FIELD(oorexx::RexxRoutineEntry, ::RexxRoutineEntry, reserved3);
 static_assert(oorexx::kClassicStyle == ROUTINE_CLASSIC_STYLE);
 
 // The package record that RexxGetPackage answers.
-using OurPackage = oorexx::RexxPackageEntry;
-static_assert(sizeof(OurPackage) == sizeof(::RexxPackageEntry));
-static_assert(alignof(OurPackage) == alignof(::RexxPackageEntry));
-static_assert(offsetof(OurPackage, size) == offsetof(::RexxPackageEntry, size));
-static_assert(offsetof(OurPackage, apiVersion) == offsetof(::RexxPackageEntry, apiVersion));
-static_assert(offsetof(OurPackage, requiredVersion) == offsetof(::RexxPackageEntry, requiredVersion));
-static_assert(offsetof(OurPackage, packageName) == offsetof(::RexxPackageEntry, packageName));
-static_assert(offsetof(OurPackage, packageVersion) == offsetof(::RexxPackageEntry, packageVersion));
-static_assert(offsetof(OurPackage, loader) == offsetof(::RexxPackageEntry, loader));
-static_assert(offsetof(OurPackage, unloader) == offsetof(::RexxPackageEntry, unloader));
-static_assert(offsetof(OurPackage, routines) == offsetof(::RexxPackageEntry, routines));
-static_assert(offsetof(OurPackage, methods) == offsetof(::RexxPackageEntry, methods));
+static_assert(kSameSize<oorexx::RexxPackageEntry, ::RexxPackageEntry>);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, size);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, apiVersion);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, requiredVersion);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, packageName);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, packageVersion);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, loader);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, unloader);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, routines);
+SAME_FIELD(oorexx::RexxPackageEntry, ::RexxPackageEntry, methods);
 static_assert(kSameParameters<oorexx::RexxPackageLoader, ::RexxPackageLoader>);
 static_assert(kSameParameters<oorexx::RexxPackageUnloader, ::RexxPackageUnloader>);
 static_assert(oorexx::kPackageApi == REXX_PACKAGE_API_NO);
 static_assert(oorexx::kInterpreter4 == REXX_INTERPRETER_4_0_0);
-// What the package header of ooRexx's own samples puts first.
+// The head that ooRexx's own macro writes into a package record.
 constexpr ::RexxPackageEntry kTheirs = {STANDARD_PACKAGE_HEADER REXX_INTERPRETER_4_0_0, "", "", nullptr,
                                         nullptr, nullptr, nullptr};
-static_assert(kTheirs.size == sizeof(OurPackage) && kTheirs.apiVersion == oorexx::kPackageApi);
+static_assert(kTheirs.size == sizeof(oorexx::RexxPackageEntry) && kTheirs.apiVersion == oorexx::kPackageApi);
 #else
 constexpr const char* kHeader = "Regina's rexxsaa.h";
 
