@@ -11,8 +11,9 @@ BUILD_DIR (see tests/install/CMakeLists.txt):
                                          apt's own mirror: installed beside
                                          only regina-rexx (and man-db, to read
                                          the manual), used by a program in
-                                         another folder, removed without a
-                                         trace
+                                         another folder (and, with
+                                         OOREXX_HOME, by ooRexx's ::requires),
+                                         removed without a trace
 
 A check that cannot run here (not root, no lintian, a mirror without the
 release) is skipped with a line that says why, exit status 77.
@@ -41,6 +42,12 @@ if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
 end
 call tlLoadFuncs
 say 'version' tlGetVersion() 'windows' tlGetListSize()
+"""
+
+# The same calls with the package as an ooRexx native package, and nothing
+# else making the names known.
+REQUIRES_PROGRAM = b"""say 'version' tlGetVersion() 'windows' tlGetListSize()
+::requires 'tlfunc' LIBRARY
 """
 
 
@@ -356,8 +363,11 @@ class FreshDebian(unittest.TestCase):
         os.chmod(elsewhere, 0o755)
         deb = "/tmp/" + os.path.basename(deb_path)
 
-        def inside(script, check=True):
-            done = subprocess.run(["chroot", root, "sh", "-ec", script], capture_output=True, text=True,
+        def inside(script, check=True, processes=False):
+            # processes: with a /proc, in a pid namespace of its own, which
+            # ends every process the script leaves (ooRexx's rxapi daemon).
+            namespace = ["unshare", "--pid", "--fork", "--mount-proc=" + os.path.join(root, "proc")] if processes else []
+            done = subprocess.run(namespace + ["chroot", root, "sh", "-ec", script], capture_output=True, text=True,
                                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8"))
             if check and done.returncode != 0:
                 raise AssertionError("%s: status %d\n%s%s" % (script, done.returncode, done.stdout, done.stderr))
@@ -383,6 +393,20 @@ class FreshDebian(unittest.TestCase):
         as_root = inside("cd /home/elsewhere && regina prog.rex", check=False)
         self.assertNotEqual(as_root.returncode, 0)
         self.assertIn("Program was not found", as_root.stdout + as_root.stderr)
+        # ooRexx, which Debian lacks and this machine never had, loads the
+        # package by ::requires: the package's own library is the native
+        # package (in /tmp, as a user would unpack ooRexx).
+        oorexx = os.environ.get("OOREXX_HOME", "")
+        if os.path.exists(os.path.join(oorexx, "bin", "rexx")):
+            shutil.copytree(oorexx, os.path.join(root, "tmp", "oorexx"), symlinks=True)
+            shutil.copy(os.path.join(TOP, "tests", "support", "rexx"), os.path.join(root, "tmp", "rexx"))
+            with open(os.path.join(elsewhere, "requires.rex"), "wb") as f:
+                f.write(REQUIRES_PROGRAM)
+            said = inside(as_user + "env TLFUNC_TEST_REXX=oorexx OOREXX_HOME=/tmp/oorexx /tmp/rexx ./requires.rex",
+                          processes=True)
+            self.assertEqual(said.strip(), "version 1 windows 0")
+        else:
+            print("note: ::requires under ooRexx not tried: no OOREXX_HOME, an unpacked ooRexx 5")
         manual = inside("MANPAGER=cat MANWIDTH=200 man tlfunc")
         for name in function_names():
             self.assertIn(name, manual)
