@@ -40,12 +40,15 @@ def main(argv):
     lines = []
     for pattern, reason in not_run:
         lines.append("  not run: %s (%s)" % (reason, pattern))
-    seen = set()
+    # One line a reason, naming the tests it kept out.
+    tests_by_reason = {}
     for build in builds:
         for test, reason in skip_lines(build):
-            if (test, reason) not in seen:
-                seen.add((test, reason))
-                lines.append("  skipped: %s: %s" % (test, reason))
+            tests = tests_by_reason.setdefault(reason, [])
+            if test not in tests:
+                tests.append(test)
+    for reason, tests in tests_by_reason.items():
+        lines.append("  skipped: %s (%s)" % (reason, ", ".join(tests)))
     if lines:
         print("Left out of this run, and why:")
         print("\n".join(lines))
