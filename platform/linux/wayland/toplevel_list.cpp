@@ -128,25 +128,29 @@ void PlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
 void PlasmaGeometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {}
 void PlasmaMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
 
-constexpr org_kde_plasma_window_listener kPlasmaWindow{
-    .title_changed = PlasmaTitle,
-    .app_id_changed = PlasmaAppId,
-    .state_changed = PlasmaState,
-    .virtual_desktop_changed = PlasmaInt,
-    .themed_icon_name_changed = PlasmaString,
-    .unmapped = PlasmaUnmapped,
-    .initial_state = PlasmaInitialState,
-    .parent_window = PlasmaParent,
-    .geometry = PlasmaGeometry,
-    .icon_changed = PlasmaNothing,
-    .pid_changed = PlasmaPid,
-    .virtual_desktop_entered = PlasmaString,
-    .virtual_desktop_left = PlasmaString,
-    .application_menu = PlasmaMenu,
-    .activity_entered = PlasmaString,
-    .activity_left = PlasmaString,
-    .resource_name_changed = PlasmaString,
-};
+// Each entry set by name: a newer release's protocol has events beyond
+// the version bound, which are never sent, and whose entries stay null.
+const org_kde_plasma_window_listener kPlasmaWindow = [] {
+  org_kde_plasma_window_listener listener{};
+  listener.title_changed = PlasmaTitle;
+  listener.app_id_changed = PlasmaAppId;
+  listener.state_changed = PlasmaState;
+  listener.virtual_desktop_changed = PlasmaInt;
+  listener.themed_icon_name_changed = PlasmaString;
+  listener.unmapped = PlasmaUnmapped;
+  listener.initial_state = PlasmaInitialState;
+  listener.parent_window = PlasmaParent;
+  listener.geometry = PlasmaGeometry;
+  listener.icon_changed = PlasmaNothing;
+  listener.pid_changed = PlasmaPid;
+  listener.virtual_desktop_entered = PlasmaString;
+  listener.virtual_desktop_left = PlasmaString;
+  listener.application_menu = PlasmaMenu;
+  listener.activity_entered = PlasmaString;
+  listener.activity_left = PlasmaString;
+  listener.resource_name_changed = PlasmaString;
+  return listener;
+}();
 
 void PlasmaShowDesktop(void*, org_kde_plasma_window_management*, uint32_t) {}
 
@@ -172,13 +176,15 @@ void PlasmaStackingOrder(void* data, org_kde_plasma_window_management*, wl_array
 void PlasmaStackingUuids(void*, org_kde_plasma_window_management*, const char*) {}
 void PlasmaWindowWithUuid(void*, org_kde_plasma_window_management*, uint32_t, const char*) {}
 
-constexpr org_kde_plasma_window_management_listener kPlasmaManagement{
-    .show_desktop_changed = PlasmaShowDesktop,
-    .window = PlasmaWindow,
-    .stacking_order_changed = PlasmaStackingOrder,
-    .stacking_order_uuid_changed = PlasmaStackingUuids,
-    .window_with_uuid = PlasmaWindowWithUuid,
-};
+const org_kde_plasma_window_management_listener kPlasmaManagement = [] {
+  org_kde_plasma_window_management_listener listener{};
+  listener.show_desktop_changed = PlasmaShowDesktop;
+  listener.window = PlasmaWindow;
+  listener.stacking_order_changed = PlasmaStackingOrder;
+  listener.stacking_order_uuid_changed = PlasmaStackingUuids;
+  listener.window_with_uuid = PlasmaWindowWithUuid;
+  return listener;
+}();
 
 SWCNTRL ControlOf(const Toplevel& toplevel) {
   SWCNTRL control{};
