@@ -32,8 +32,6 @@ import gzip
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
 SKIPPED = 77
-# The Wayland plugin is built (and packaged) where its build dependencies are.
-WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "xkbcommon", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
 # A program in a folder of its own that finds the package by its name alone.
 PROGRAM = b"""options NOEXT_COMMANDS_AS_FUNCS
@@ -133,12 +131,13 @@ class DebianPackage(unittest.TestCase):
             "./usr/lib/%s/libtlfunc.so" % multiarch,
             "./usr/lib/%s/libTLFUNC.so" % multiarch,
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
+            "./usr/lib/%s/libtlfunc-wayland.so" % multiarch,
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
             "./usr/share/doc/tlfunc/copyright",
             "./usr/share/doc/tlfunc/changelog.gz",
             "./usr/share/lintian/overrides/tlfunc",
-        } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
+        } | examples)
 
     def test_depends_on_what_the_library_needs_and_recommends_an_interpreter_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
@@ -146,9 +145,8 @@ class DebianPackage(unittest.TestCase):
         # No interpreter: the library takes the REXX API from whichever loads
         # it. But one is needed to run it, and Debian's only one is Regina.
         self.assertEqual(sorted(depends), ["libc6"])
-        self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
-                         + ["libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"]
-                         + (["libxkbcommon0"] if WAYLAND else []) + ["regina-rexx"])
+        self.assertEqual(sorted(recommends), ["libasound2", "libwayland-client0", "libxau6", "libxcb-ewmh2",
+                                              "libxcb-res0", "libxcb1", "libxkbcommon0", "regina-rexx"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))

@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX_SHELL  # noqa: E402
+from rig import REXX, REXX_SHELL  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -91,7 +91,7 @@ class Base(unittest.TestCase):
                                          os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
         env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
         program = self.rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
-        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        return subprocess.Popen(REXX + [program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
 
     def entries_seen(self):
@@ -176,14 +176,18 @@ class SwitchListOnTheCompositor(Base):
         brief = Windows(self.wayland, "Brief window")
         lines = self.say(
             "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "'kill' tlGetItemidProcess(h)\n"
+            "call KillOwner h\n"
             "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
             "say '[' || tlGetItemTitle(h) || ']'\n"
             "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
             "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
             "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
             "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "'kill' tlGetItemidProcess(g)",
+            "call KillOwner g; exit\n"
+            # A pid of 0 (not known yet) must never reach kill, which would
+            # end every process of the group.
+            "KillOwner: do 200 while tlGetItemidProcess(arg(1)) <= 0; call DosSleep 20; end\n"
+            "  if tlGetItemidProcess(arg(1)) > 0 then 'kill' tlGetItemidProcess(arg(1)); return",
             extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
         brief.process.wait()
         self.wayland.clients.remove(brief.process)
