@@ -240,24 +240,10 @@ class DebianPackage(unittest.TestCase):
             self.assertIn(name, shown[shown.index("EXAMPLES"):])
 
     def test_manual_page_fits_80_columns(self):
-        # As man shows it on an 80-column terminal: every line fits, groff
-        # has nothing to say (a table wider than the line), and the tables'
-        # rules are the only bars: a "|" is one the README's text holds (an
-        # escaped one in a table cell).
         page = os.path.join(self.data, "usr", "share", "man", "man7", "tlfunc.7.gz")
         shown = subprocess.run(["man", "-l", page], capture_output=True, text=True, check=True,
                                env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", LC_ALL="C.UTF-8"))
-        self.assertEqual(shown.stderr, "")
-        for line in shown.stdout.splitlines():
-            self.assertLessEqual(len(line), 80, line)
-        with open(os.path.join(TOP, "README.md")) as f:
-            readme = f.read()
-        start = readme.index("## Function reference")
-        reference = readme[start:readme.index("\n## ", start + 1)]
-        bars = sum(line.count("\\|") if line.startswith("|") else line.count("|")
-                   for line in reference.splitlines())
-        self.assertEqual(shown.stdout.count("|"), bars,
-                         [line for line in shown.stdout.splitlines() if "|" in line])
+        check_fits_80_columns(self, shown)
 
     def test_cmake_install_then_uninstall(self):
         # As under /usr/local on Debian: share/man is there, without man7,
@@ -281,6 +267,23 @@ class DebianPackage(unittest.TestCase):
         # there before stays.
         left = sorted(os.path.relpath(os.path.join(d, n), prefix) for d, ds, fs in os.walk(prefix) for n in ds + fs)
         self.assertEqual(left, ["lib", os.path.join("lib", "libother.so"), "share", os.path.join("share", "man")])
+
+
+def check_fits_80_columns(test, shown):
+    """The manual as man shows it on an 80-column terminal (MANWIDTH=80, a
+    UTF-8 locale: the tables' rules are box lines): every line fits, groff
+    has nothing to say (a table wider than the line), and a "|" is one that
+    the README's text holds (an escaped one in a table cell), never a stray
+    one from a cell."""
+    test.assertEqual(shown.stderr, "")
+    for line in shown.stdout.splitlines():
+        test.assertLessEqual(len(line), 80, line)
+    with open(os.path.join(TOP, "README.md")) as f:
+        readme = f.read()
+    start = readme.index("## Function reference")
+    reference = readme[start:readme.index("\n## ", start + 1)]
+    bars = sum(line.count("\\|") if line.startswith("|") else line.count("|") for line in reference.splitlines())
+    test.assertEqual(shown.stdout.count("|"), bars, [line for line in shown.stdout.splitlines() if "|" in line])
 
 
 def lintian():
@@ -409,6 +412,8 @@ class FreshDebian(unittest.TestCase):
         for name in function_names():
             self.assertIn(name, manual)
         self.assertIn("regina /usr/share/doc/tlfunc/examples/tour.rex", manual)
+        # With this release's groff, on an 80-column terminal.
+        check_fits_80_columns(self, inside("MANPAGER=cat MANWIDTH=80 man tlfunc", check=False))
 
         files = inside("dpkg -L tlfunc").split()
         inside("apt-get remove -y -qq tlfunc >/dev/null")
