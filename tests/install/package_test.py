@@ -29,8 +29,10 @@ import urllib.request
 import gzip
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+from skip import SKIPPED  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
-SKIPPED = 77
 # The Wayland plugin is built (and packaged) where its build dependencies are.
 WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "xkbcommon", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
