@@ -27,4 +27,6 @@ RexxPackageEntry package = {
 
 }  // namespace
 
+// Written out rather than with OOREXX_GET_PACKAGE, whose REXXEXPORT is empty
+// on Linux: the library hides every symbol it does not mark.
 extern "C" __attribute__((visibility("default"))) RexxPackageEntry* RexxGetPackage() { return &package; }
