@@ -1,5 +1,6 @@
 #include "package/fatal_error.h"
 
+#include "package/call_frame.h"
 #include "package/conversions.h"
 #include "platform/control.h"
 #include "platform/window.h"
@@ -82,6 +83,9 @@ __attribute__((noinline)) void RaiseFatalError(int32_t number) {
 
 void ShowFatalErrorBox() {
   if (fatalError.address == 0) return;
+  // The box is the desktop's, whose services take turns with the switch
+  // list calls; a stop raised inside one of them already has the turn.
+  const std::lock_guard turn(SwitchListLock());
   HAB hab = WinInitialize(0);
   WinCreateMsgQueue(hab, 0);
   char text[ShortText::capacity + 1];

@@ -18,10 +18,11 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositor import Compositor, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop, as_user  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from compositor import Compositor, shared_copy  # noqa: E402
+from processes import as_user, wait_until  # noqa: E402
 from rig import REXX, REXX_SHELL  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"

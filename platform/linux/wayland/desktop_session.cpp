@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/linux/wayland/toplevel_list.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
@@ -20,7 +21,6 @@ constexpr auto kRetryPause = std::chrono::seconds(2);
 constexpr uint32_t kWlrVersion = 3;
 constexpr uint32_t kPlasmaVersion = 11;
 
-HSWITCH lastHandle = 0;
 DesktopSession* session = nullptr;
 Clock::time_point retryAfter{};
 
@@ -86,13 +86,6 @@ DesktopSession* Open(Clock::time_point deadline) {
 }
 
 }  // namespace
-
-HSWITCH NewHandle() {
-  // Never 0, which names no entry; below 2^31, so that it survives the
-  // decimal text round trip.
-  if (++lastHandle >= 0x80000000u) lastHandle = 1;
-  return lastHandle;
-}
 
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {

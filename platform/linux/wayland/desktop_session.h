@@ -50,10 +50,6 @@ struct DesktopSession {
   HSWITCH ownWindow = 0;
 };
 
-// The next handle; shared by every session of the process, so that a
-// window seen again after a reconnection never takes an old number.
-HSWITCH NewHandle();
-
 // The session for the call under way, brought up to date by one round
 // trip unless `refresh` is false; nullptr without a compositor that
 // answers. A broken or silent connection is dropped and opened again at a
@@ -64,14 +60,5 @@ DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh = true);
 inline bool HasWindowList(const DesktopSession& desktop) {
   return desktop.compositor.wlr != nullptr || desktop.compositor.plasma != nullptr;
 }
-
-// The entries, rebuilt where stale.
-const SwitchEntries& Entries(DesktopSession& desktop);
-// The window of `handle`, or nullptr when it is not listed.
-Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle);
-
-// Takes in the toplevels the protocol names (toplevel_list.cpp).
-void ListenForToplevels(DesktopSession& desktop);
-void ForgetToplevels(DesktopSession& desktop);
 
 }  // namespace host

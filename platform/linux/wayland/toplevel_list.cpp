@@ -1,16 +1,26 @@
-// The windows as the compositor's list protocol tells them. Each event
-// updates the kept toplevel it names and marks the entries stale.
+#include "platform/linux/wayland/toplevel_list.h"
+
 #include <algorithm>
 #include <unordered_map>
 
 #include "plasma-window-management-client-protocol.h"
 #include "platform/linux/process/process_tree.h"
-#include "platform/linux/wayland/desktop_session.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
 
 namespace {
+
+HSWITCH lastHandle = 0;
+
+// The next handle; shared by every session of the process, so that a
+// window seen again after a reconnection never takes an old number. Never
+// 0, which names no entry; below 2^31, so that it survives the decimal
+// text round trip.
+HSWITCH NewHandle() {
+  if (++lastHandle >= 0x80000000u) lastHandle = 1;
+  return lastHandle;
+}
 
 Toplevel& Kept(void* data) { return *static_cast<Toplevel*>(data); }
 

@@ -18,8 +18,10 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import REXX, DelayProxy, Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import wait_until  # noqa: E402
+from rig import REXX, Rexx  # noqa: E402
+from x_desktop import DelayProxy, Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 

@@ -8,7 +8,7 @@
 #include <chrono>
 
 #include "platform/control.h"
-#include "tests/system/elapsed.h"
+#include "tests/support/elapsed.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "package/fatal_error.h"
-#include "tests/fakes/fakes.h"
+#include "tests/core/fakes/fakes.h"
 
 namespace {
 

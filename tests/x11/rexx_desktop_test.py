@@ -13,8 +13,10 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import wait_until  # noqa: E402
+from rig import REXX, REXX_SHELL, Rexx  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -336,11 +338,11 @@ class UnderAManagerThatOnlyNamesItself(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(None).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.desktop._client(["--fake-manager"])
+        self.desktop.run_client(["--fake-manager"])
         self.rexx = Rexx(LIBRARY_DIR)
 
     def listed_client(self, title):
-        client, (window,) = self.desktop._client([title])
+        client, (window,) = self.desktop.run_client([title])
         self.desktop.append_to_client_list(window)
         return client, window
 
