@@ -16,6 +16,7 @@
 
 struct zwlr_foreign_toplevel_handle_v1;
 struct org_kde_plasma_window;
+struct org_kde_plasma_stacking_order;
 
 namespace host {
 
@@ -26,7 +27,7 @@ struct Toplevel {
   HSWITCH handle = 0;  // ours: counted up in the process, never reused
   zwlr_foreign_toplevel_handle_v1* wlr = nullptr;
   org_kde_plasma_window* plasma = nullptr;
-  uint32_t plasmaId = 0;  // KDE's own number, that its stacking order names
+  std::string plasmaKey;  // KDE's name for it (number or uuid), that its stacking order uses
   std::string title, appId;  // UTF-8
   uint32_t pid = 0;          // 0 when unknown
   bool pidAsked = false;     // the compositor's IPC was asked for it
@@ -40,7 +41,8 @@ struct DesktopSession {
   // In the order first seen; a window is removed when it closes.
   std::vector<std::unique_ptr<Toplevel>> toplevels;
   bool hasStackingOrder = false;
-  std::vector<uint32_t> stackingOrder;  // KDE's numbers, bottom first
+  std::vector<std::string> stackingOrder;  // KDE's names of the windows, bottom first
+  org_kde_plasma_stacking_order* stackingQuery = nullptr;  // asked, not answered yet
   // The entries of the ready windows, in list order; rebuilt when anything
   // changed.
   bool entriesStale = true;
