@@ -15,6 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
+from rig import read_while_running  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -461,6 +462,33 @@ class FatalErrorStop(unittest.TestCase):
             self.assertEqual(process.returncode, 203)
             self.assertRegex(err, self.REPORT)
             self.assertEqual(out, b"before\n")
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box (a SIGKILL, a closed terminal), the
+        report is already on standard error; Ctrl-C, a stop or a hang-up
+        ends the box and the process with 203."""
+        with Desktop() as desktop:
+            desktop.client("Some window")
+
+            def boxes():
+                return desktop.run("xdotool", "search", "--name", "^TLFUNC$").stdout.split()
+            for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(signal=stop.name):
+                    process = self.run_failing(desktop.env, len(desktop.client_list()))
+                    try:
+                        self.assertTrue(wait_until(boxes), "no box")
+                        err = read_while_running(process.stderr, self.REPORT)
+                        self.assertRegex(err, self.REPORT, "the report waits for the box")
+                        self.assertIsNone(process.poll(), "the process waits for the box")
+                        process.send_signal(stop)
+                        out, rest = process.communicate(timeout=10)
+                    finally:
+                        if process.poll() is None:
+                            process.kill()
+                            process.communicate()
+                    self.assertEqual(process.returncode, 203)
+                    self.assertEqual((out, rest), (b"before\n", b""))
+                    self.assertTrue(wait_until(lambda: not boxes()), "the box stays")
 
 
 if __name__ == "__main__":

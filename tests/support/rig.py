@@ -2,6 +2,7 @@
 the REXX programs, the REXX prelude that loads the package, and a private
 tmux server whose panes run commands and report what the user sees."""
 import os
+import select
 import shlex
 import subprocess
 import tempfile
@@ -98,3 +99,16 @@ def report(failures):
         print("FAIL", f)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
+
+
+def read_while_running(pipe, wanted, timeout=5):
+    """What has come through the pipe once it matches `wanted`, or after
+    `timeout` seconds, without waiting for the writer to end."""
+    got, end = b"", time.monotonic() + timeout
+    while not wanted.search(got) and time.monotonic() < end:
+        if select.select([pipe], [], [], 0.05)[0]:
+            piece = os.read(pipe.fileno(), 4096)
+            if not piece:
+                break
+            got += piece
+    return got

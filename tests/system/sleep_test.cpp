@@ -171,14 +171,18 @@ INSTANTIATE_TEST_SUITE_P(DosSleep, OtherSignal, ::testing::Values(SIGWINCH, SIGC
                          [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
 
 // Ctrl-Z stops a pausing program as any other, and after the continue the
-// pause goes on to its end.
+// pause goes on to its end. The child is a process group of its own, whose
+// parent is in another group of the session, as a shell's job is: the
+// kernel discards a Ctrl-Z sent to an orphaned group.
 TEST(DosSleep, StopsAndGoesOnAfterAContinue) {
   pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    setpgid(0, 0);
     DosSleep(1000);
     _exit(7);
   }
+  setpgid(child, child);
   usleep(100000);
   kill(child, SIGTSTP);
   int status = StatusWithin(child, 2, WUNTRACED);

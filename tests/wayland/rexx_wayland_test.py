@@ -9,6 +9,7 @@ Skipped (exit 77, with a line saying why) where the compositor is not
 installed.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -21,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX_SHELL  # noqa: E402
+from rig import REXX_SHELL, read_while_running  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -319,6 +320,29 @@ class TheFatalErrorBox(Base):
         subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
                        **as_user(self.wayland.user))
         self.assert_ended_with_the_report(process)
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box, the report is already on standard
+        error; Ctrl-C, a stop or a hang-up ends the box with 203."""
+        def boxes():
+            return [t for t, _, _ in self.wayland.sway_windows() if t == "TLFUNC"]
+        for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=stop.name):
+                process = self.run_failing(self.wayland.env)
+                try:
+                    self.assertTrue(wait_until(boxes, timeout=20), "no box")
+                    err = read_while_running(process.stderr, re.compile(REPORT))
+                    self.assertRegex(err, REPORT, "the report waits for the box")
+                    self.assertIsNone(process.poll(), "the process waits for the box")
+                    process.send_signal(stop)
+                    out, rest = process.communicate(timeout=10)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.communicate()
+                self.assertEqual(process.returncode, 203)
+                self.assertEqual((out, rest), (b"before\n", b""))
+                self.assertTrue(wait_until(lambda: not boxes(), timeout=10), "the box stays")
 
     def assert_ended_with_the_report(self, process):
         out, err = process.communicate(timeout=20)

@@ -25,62 +25,63 @@ bool Remaining(const timespec& deadline, timespec& left) {
   return left.tv_sec >= 0;
 }
 
-// The masks of one wait, made from the thread's own. While the wait runs
-// the thread holds every signal; the poll opens just the halting ones, so
-// that a poll cut short by a handler was cut short by one of those. The
-// others that the thread takes are watched through a signalfd, never read
-// from it: when one is pending, opening them for a moment lets the kernel
-// deliver it to its handler, untouched.
-struct Masks {
-  sigset_t own, all, pollOpen, othersOpen, others;
-
-  Masks() {
-    sigfillset(&all);
-    pthread_sigmask(SIG_SETMASK, &all, &own);
-    pollOpen = all;
-    othersOpen = own;
+// One wait's hold on the thread's signals. While the wait runs the thread
+// holds every signal; the poll opens just the halting ones, so that a poll
+// cut short by a handler was cut short by one of those. The others that the
+// thread takes are watched through a signalfd, never read from it: when one
+// is pending, opening them for a moment lets the kernel deliver it to its
+// handler, untouched. Without a signalfd (no descriptor left) they wait for
+// the end of the wait; the halting ones still end it.
+class HaltingSignalsOnly {
+ public:
+  HaltingSignalsOnly() {
+    sigfillset(&all_);
+    pthread_sigmask(SIG_SETMASK, &all_, &own_);
+    pollOpen_ = all_;
+    othersOpen_ = own_;
+    sigset_t others;
     sigfillset(&others);
     for (int s = 1; s < NSIG; ++s)
-      if (sigismember(&own, s) == 1) sigdelset(&others, s);
+      if (sigismember(&own_, s) == 1) sigdelset(&others, s);
     for (int s : kHalting) {
-      if (sigismember(&own, s) == 0) sigdelset(&pollOpen, s);
-      sigaddset(&othersOpen, s);
+      if (sigismember(&own_, s) == 0) sigdelset(&pollOpen_, s);
+      sigaddset(&othersOpen_, s);
       sigdelset(&others, s);
     }
+    others_ = signalfd(-1, &others, SFD_NONBLOCK | SFD_CLOEXEC);
   }
-  ~Masks() { pthread_sigmask(SIG_SETMASK, &own, nullptr); }
-  Masks(const Masks&) = delete;
-  Masks& operator=(const Masks&) = delete;
+  ~HaltingSignalsOnly() {
+    if (others_ >= 0) close(others_);
+    pthread_sigmask(SIG_SETMASK, &own_, nullptr);
+  }
+  HaltingSignalsOnly(const HaltingSignalsOnly&) = delete;
+  HaltingSignalsOnly& operator=(const HaltingSignalsOnly&) = delete;
+
+  int OthersPending() const { return others_; }  // a descriptor to poll; -1 for none
+  const sigset_t& PollMask() const { return pollOpen_; }
+  void DeliverOthers() const {
+    pthread_sigmask(SIG_SETMASK, &othersOpen_, nullptr);
+    pthread_sigmask(SIG_SETMASK, &all_, nullptr);
+  }
+
+ private:
+  sigset_t own_, all_, pollOpen_, othersOpen_;
+  int others_ = -1;
 };
 
 }  // namespace
 
 WaitEnd WaitUnlessHalted(int fd, const timespec* deadline) {
-  Masks masks;
-  // Without a signalfd (no descriptor left) the other signals wait for the
-  // end of the wait; the halting ones still end it.
-  int others = signalfd(-1, &masks.others, SFD_NONBLOCK | SFD_CLOEXEC);
-  pollfd watched[] = {{fd, POLLIN, 0}, {others, POLLIN, 0}};
-  WaitEnd end = WaitEnd::TimedOut;
+  const HaltingSignalsOnly held;
+  pollfd watched[] = {{fd, POLLIN, 0}, {held.OthersPending(), POLLIN, 0}};
   for (;;) {
     timespec left{};
-    if (deadline && !Remaining(*deadline, left)) break;
-    int ready = ppoll(watched, 2, deadline ? &left : nullptr, &masks.pollOpen);
-    if (ready < 0) {
-      if (errno == EINTR) end = WaitEnd::Halted;
-      break;
-    }
-    if (watched[1].revents) {
-      pthread_sigmask(SIG_SETMASK, &masks.othersOpen, nullptr);
-      pthread_sigmask(SIG_SETMASK, &masks.all, nullptr);
-    }
-    if (watched[0].revents) {
-      end = WaitEnd::Ready;
-      break;
-    }
+    if (deadline && !Remaining(*deadline, left)) return WaitEnd::TimedOut;
+    int ready = ppoll(watched, 2, deadline ? &left : nullptr, &held.PollMask());
+    if (ready < 0) return errno == EINTR ? WaitEnd::Halted : WaitEnd::TimedOut;
+    if (watched[1].revents) held.DeliverOthers();
+    if (watched[0].revents) return WaitEnd::Ready;
   }
-  if (others >= 0) close(others);
-  return end;
 }
 
 }  // namespace host
