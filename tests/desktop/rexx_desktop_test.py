@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
-from rig import read_while_running  # noqa: E402
+from rig import Stopped  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -475,19 +475,13 @@ class FatalErrorStop(unittest.TestCase):
             for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
                 with self.subTest(signal=stop.name):
                     process = self.run_failing(desktop.env, len(desktop.client_list()))
-                    try:
-                        self.assertTrue(wait_until(boxes), "no box")
-                        err = read_while_running(process.stderr, self.REPORT)
-                        self.assertRegex(err, self.REPORT, "the report waits for the box")
-                        self.assertIsNone(process.poll(), "the process waits for the box")
-                        process.send_signal(stop)
-                        out, rest = process.communicate(timeout=10)
-                    finally:
-                        if process.poll() is None:
-                            process.kill()
-                            process.communicate()
-                    self.assertEqual(process.returncode, 203)
-                    self.assertEqual((out, rest), (b"before\n", b""))
+                    if not wait_until(boxes):
+                        process.kill()
+                        self.fail("no box: %r" % (process.communicate(),))
+                    run = Stopped(process, self.REPORT, stop)
+                    self.assertRegex(run.early, self.REPORT, "the report waits for the box")
+                    self.assertTrue(run.was_running, "the process waits for the box")
+                    self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
                     self.assertTrue(wait_until(lambda: not boxes()), "the box stays")
 
 

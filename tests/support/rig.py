@@ -112,3 +112,23 @@ def read_while_running(pipe, wanted, timeout=5):
                 break
             got += piece
     return got
+
+
+class Stopped:
+    """A waiting process sent a signal once its standard error matched
+    `wanted`: what it had written there by then (`early`), whether it was
+    still running then, and, once the signal has ended it, its `status`,
+    `out` and the `rest` of standard error. Not ended within `timeout`
+    seconds: killed, and `status` is None."""
+
+    def __init__(self, process, wanted, signal_number, timeout=10):
+        self.early = read_while_running(process.stderr, wanted)
+        self.was_running = process.poll() is None
+        process.send_signal(signal_number)
+        try:
+            self.out, self.rest = process.communicate(timeout=timeout)
+            self.status = process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.out, self.rest = process.communicate()
+            self.status = None

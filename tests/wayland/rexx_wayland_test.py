@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX_SHELL, read_while_running  # noqa: E402
+from rig import REXX_SHELL, Stopped  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -329,19 +329,13 @@ class TheFatalErrorBox(Base):
         for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(signal=stop.name):
                 process = self.run_failing(self.wayland.env)
-                try:
-                    self.assertTrue(wait_until(boxes, timeout=20), "no box")
-                    err = read_while_running(process.stderr, re.compile(REPORT))
-                    self.assertRegex(err, REPORT, "the report waits for the box")
-                    self.assertIsNone(process.poll(), "the process waits for the box")
-                    process.send_signal(stop)
-                    out, rest = process.communicate(timeout=10)
-                finally:
-                    if process.poll() is None:
-                        process.kill()
-                        process.communicate()
-                self.assertEqual(process.returncode, 203)
-                self.assertEqual((out, rest), (b"before\n", b""))
+                if not wait_until(boxes, timeout=20):
+                    process.kill()
+                    self.fail("no box: %r" % (process.communicate(),))
+                run = Stopped(process, re.compile(REPORT), stop)
+                self.assertRegex(run.early, REPORT, "the report waits for the box")
+                self.assertTrue(run.was_running, "the process waits for the box")
+                self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
                 self.assertTrue(wait_until(lambda: not boxes(), timeout=10), "the box stays")
 
     def assert_ended_with_the_report(self, process):
