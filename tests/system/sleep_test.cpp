@@ -63,13 +63,19 @@ TEST(DosSleep, LongestPauseIsStillSleepingLater) {
 std::atomic<int> handled{0};
 void CountSignal(int) { ++handled; }
 
-pid_t PausingChild(int signal, void (*handler)(int)) {
+pid_t PausingChild(int signal, void (*handler)(int), bool blocked = false) {
   pid_t child = fork();
   if (child == 0) {
     struct sigaction action {};
     action.sa_handler = handler;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
+    if (blocked) {
+      sigset_t set;
+      sigemptyset(&set);
+      sigaddset(&set, signal);
+      pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    }
     DosSleep(4294967295u);
     _exit(handled.load());
   }
@@ -116,6 +122,15 @@ TEST_P(HaltingSignal, IgnoredChangesNothing) {
   ASSERT_GT(child, 0);
   kill(child, GetParam());
   EXPECT_EQ(StatusWithin(child, 0.3), -1) << "an ignored " << strsignal(GetParam()) << " ended the pause";
+  EndChild(child);
+}
+
+// A thread that blocks the signal keeps it pending, in a pause too.
+TEST_P(HaltingSignal, BlockedByTheThreadChangesNothing) {
+  pid_t child = PausingChild(GetParam(), CountSignal, true);
+  ASSERT_GT(child, 0);
+  kill(child, GetParam());
+  EXPECT_EQ(StatusWithin(child, 0.3), -1) << "a blocked " << strsignal(GetParam()) << " ended the pause";
   EndChild(child);
 }
 
