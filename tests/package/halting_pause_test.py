@@ -11,6 +11,7 @@ import fcntl
 import os
 import pty
 import select
+import shutil
 import signal
 import struct
 import subprocess
@@ -26,6 +27,7 @@ from rig import PRELUDE, REXX, report  # noqa: E402
 LIBDIR = os.path.abspath(sys.argv[1])
 HALTED = 252  # both interpreters end a halted program with -4
 RESIZE_HANDLED = 1 << (signal.SIGWINCH - 1)
+WORK = tempfile.mkdtemp(prefix="tlfunc-pause-")
 
 
 def set_size(fd, cols, rows):
@@ -38,7 +40,7 @@ class Terminal:
     terminal does. Standard output and error are pipes."""
 
     def __init__(self, body):
-        folder = tempfile.mkdtemp(prefix="tlfunc-pause-")
+        folder = tempfile.mkdtemp(dir=WORK)
         program = os.path.join(folder, "pause.rex")
         with open(program, "w") as f:
             f.write(PRELUDE + body)
@@ -157,4 +159,5 @@ if terminal.wait_for_line(b"pausing"):
 else:
     failures.append("the resize program did not start: %s" % (terminal.end(5),))
 
+shutil.rmtree(WORK, ignore_errors=True)
 sys.exit(report(failures))
