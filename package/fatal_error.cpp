@@ -72,12 +72,15 @@ __attribute__((noinline)) void RaiseFatalError(int32_t number) {
   fatalError.address = static_cast<uint32_t>(offset);
   if (fatalError.address == 0) fatalError.address = 1;  // a pending error is never address 0
 
-  RunShutdownList();
-
+  // The report goes out before the box waits for its user, so that it is
+  // on standard error whatever becomes of the process meanwhile (a kill, a
+  // terminal that closes).
   ShortText report = FatalErrorReport(fatalError, CurrentThreadId());
   Append(report, "\r\n");
   uint32_t written = 0;
   DosWrite(2, report.chars, report.length, &written);
+
+  RunShutdownList();
   DosExit(EXIT_PROCESS, static_cast<uint32_t>(number));
 }
 

@@ -4,6 +4,7 @@ programs with the built library, and a private tmux server whose panes run
 commands and report what the user sees."""
 import atexit
 import os
+import select
 import shlex
 import shutil
 import subprocess
@@ -143,3 +144,36 @@ class Rexx:
         done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
                               stdin=subprocess.DEVNULL, **as_user(self.user))
         return done.returncode, done.stdout, done.stderr
+
+
+def read_while_running(pipe, wanted, timeout=5):
+    """What has come through the pipe once it matches `wanted`, or after
+    `timeout` seconds, without waiting for the writer to end."""
+    got, end = b"", time.monotonic() + timeout
+    while not wanted.search(got) and time.monotonic() < end:
+        if select.select([pipe], [], [], 0.05)[0]:
+            piece = os.read(pipe.fileno(), 4096)
+            if not piece:
+                break
+            got += piece
+    return got
+
+
+class Stopped:
+    """A waiting process sent a signal once its standard error matched
+    `wanted`: what it had written there by then (`early`), whether it was
+    still running then, and, once the signal has ended it, its `status`,
+    `out` and the `rest` of standard error. Not ended within `timeout`
+    seconds: killed, and `status` is None."""
+
+    def __init__(self, process, wanted, signal_number, timeout=10):
+        self.early = read_while_running(process.stderr, wanted)
+        self.was_running = process.poll() is None
+        process.send_signal(signal_number)
+        try:
+            self.out, self.rest = process.communicate(timeout=timeout)
+            self.status = process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.out, self.rest = process.communicate()
+            self.status = None

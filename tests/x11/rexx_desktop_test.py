@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from processes import wait_until  # noqa: E402
-from rig import REXX, REXX_SHELL, Rexx  # noqa: E402
+from rig import REXX, REXX_SHELL, Rexx, Stopped  # noqa: E402
 from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
@@ -463,6 +463,27 @@ class FatalErrorStop(unittest.TestCase):
             self.assertEqual(process.returncode, 203)
             self.assertRegex(err, self.REPORT)
             self.assertEqual(out, b"before\n")
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box (a SIGKILL, a closed terminal), the
+        report is already on standard error; Ctrl-C, a stop or a hang-up
+        ends the box and the process with 203."""
+        with Desktop() as desktop:
+            desktop.client("Some window")
+
+            def boxes():
+                return desktop.run("xdotool", "search", "--name", "^TLFUNC$").stdout.split()
+            for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(signal=stop.name):
+                    process = self.run_failing(desktop.env, len(desktop.client_list()))
+                    if not wait_until(boxes):
+                        process.kill()
+                        self.fail("no box: %r" % (process.communicate(),))
+                    run = Stopped(process, self.REPORT, stop)
+                    self.assertRegex(run.early, self.REPORT, "the report waits for the box")
+                    self.assertTrue(run.was_running, "the process waits for the box")
+                    self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
+                    self.assertTrue(wait_until(lambda: not boxes()), "the box stays")
 
 
 if __name__ == "__main__":
