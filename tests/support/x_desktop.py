@@ -230,6 +230,35 @@ class Desktop:
         return self.started_window(*args, env=env)
 
 
+def claim_display(numbers, tcp=False):
+    """A display number of `numbers` that nobody holds, claimed as Xvfb
+    claims one: its lock file (Xvfb passes over a number whose lock names a
+    live process) and its unix socket, bound; with tcp, port 6000 + N on
+    loopback too. Answers (number, lock, path, [sockets])."""
+    for number in numbers:
+        lock = "/tmp/.X%d-lock" % number
+        path = "/tmp/.X11-unix/X%d" % number
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        try:
+            unix = socket.socket(socket.AF_UNIX)
+            unix.bind(path)
+            sockets = [unix]
+            if tcp:
+                port = socket.socket()
+                port.bind(("127.0.0.1", 6000 + number))
+                sockets.append(port)
+        except OSError:
+            os.unlink(lock)
+            continue
+        return number, lock, path, sockets
+    raise RuntimeError("no free display number")
+
+
 class DelayProxy:
     """A display :M whose server replies arrive DELAY late, in order."""
 
@@ -239,17 +268,10 @@ class DelayProxy:
         self.replies = 0  # server replies, all connections
         self.lock = threading.Lock()
         self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
-        number = int(display.lstrip(":")) + 50
-        self.listener = socket.socket(socket.AF_UNIX)
-        while True:  # a display number of our own: the first whose socket we can make
-            self.path = "/tmp/.X11-unix/X%d" % number
-            try:
-                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
-                    self.listener.bind(self.path)
-                    break
-            except OSError:
-                pass
-            number += 1
+        # A display number of its own, claimed as Xvfb claims one, so that
+        # no other run's server or proxy can take it meanwhile.
+        number, self.lock_path, self.path, (self.listener,) = claim_display(
+            range(int(display.lstrip(":")) + 50, 1400))
         self.display = ":%d" % number
         self.listener.listen(16)
         threading.Thread(target=self._accept, daemon=True).start()
@@ -257,6 +279,7 @@ class DelayProxy:
     def close(self):
         self.listener.close()
         os.unlink(self.path)
+        os.unlink(self.lock_path)
 
     def _accept(self):
         while True:
