@@ -73,8 +73,20 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return out.splitlines()
 
-    def test_count_and_order_are_the_window_managers(self):
+    def steady_client_list(self):
+        """The manager's list once it has stopped changing: a window that an
+        earlier case closed may still be leaving it."""
         listed = self.desktop.client_list()
+        for _ in range(50):
+            time.sleep(0.1)
+            again = self.desktop.client_list()
+            if again == listed:
+                return listed
+            listed = again
+        return listed
+
+    def test_count_and_order_are_the_window_managers(self):
+        listed = self.steady_client_list()
         lines = self.say(b"n = tlGetListSize(); say n\n"
                          b"do k = 0 to n + 1; say tlGetListItem(k); end\n"
                          b"say tlGetListItem(-1); say tlGetListItem('x')")
