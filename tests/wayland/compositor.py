@@ -9,6 +9,7 @@ Used as a context manager; the compositor stops on every way out, a
 signal from ctest's timeout included.
 """
 import atexit
+import contextlib
 import json
 import os
 import pwd
@@ -149,21 +150,50 @@ class Compositor:
         self.env = dict(base, HOME=self.run_dir, XDG_RUNTIME_DIR=self.run_dir, XDG_CONFIG_HOME=self.run_dir,
                         XDG_CACHE_HOME=self.run_dir, XDG_DATA_HOME=self.run_dir, LANG="C.UTF-8")
         self.log = open(os.path.join(self.run_dir, "compositor.log"), "w")
+        self._launch(command, extra)
+
+    def _launch(self, command, extra):
+        # A sway given SWAYSOCK takes that name when it is free: this one
+        # makes its own, as a sway started at login does.
+        env = {k: v for k, v in self.env.items() if k != "SWAYSOCK"}
         self.process = subprocess.Popen([part.format(run=self.run_dir) for part in command],
-                                        env=dict(self.env, **extra), stdout=self.log, stderr=subprocess.STDOUT,
+                                        env=dict(env, **extra), stdout=self.log, stderr=subprocess.STDOUT,
                                         start_new_session=True, **as_user(self.user))
         socket = wait_until(self._socket, timeout=30, step=0.05)
         if not socket:
             raise CannotStart("%s did not start here: %s" % (self.name, self.log_text()[-2000:]))
         self.env["WAYLAND_DISPLAY"] = socket
         if self.name == "sway":
-            ipc = wait_until(lambda: [n for n in os.listdir(self.run_dir) if n.startswith("sway-ipc.")], timeout=10)
-            if not ipc:
+            # sway names its IPC socket after its pid.
+            name = "sway-ipc.%d.%d.sock" % (os.getuid() if not self.user else pwd.getpwnam(self.user).pw_uid,
+                                            self.process.pid)
+            if not wait_until(lambda: os.path.exists(os.path.join(self.run_dir, name)), timeout=10):
                 raise RuntimeError("sway made no IPC socket")
-            self.env["SWAYSOCK"] = os.path.join(self.run_dir, ipc[0])
+            self.env["SWAYSOCK"] = os.path.join(self.run_dir, name)
         # Ready once a client of its own is shown.
         probe = self.client("probe")
         self.close(probe)
+
+    def restart(self):
+        """Ends the compositor and its clients, and starts it again in the
+        same runtime folder: the same socket name, a new process (and on
+        sway a new IPC socket; the old one's name stays in SWAYSOCK of every
+        program started before)."""
+        name = self.env["WAYLAND_DISPLAY"]
+        for process in reversed(self.clients):
+            _stop(process)
+        self.clients = []
+        _stop(self.process, group=True)
+        self.process = None
+        # What a compositor killed in its tracks leaves behind.
+        for leftover in (name, name + ".lock"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(os.path.join(self.run_dir, leftover))
+        command, _, extra = COMMANDS[self.name]
+        self._launch(command, extra)
+        if self.env["WAYLAND_DISPLAY"] != name:
+            raise RuntimeError("the restarted %s took the socket %s, not %s" % (self.name, self.env["WAYLAND_DISPLAY"],
+                                                                                 name))
 
     def _socket(self):
         if self.process.poll() is not None:

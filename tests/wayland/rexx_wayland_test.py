@@ -21,7 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX_SHELL  # noqa: E402
+from rig import REXX, REXX_SHELL  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -81,6 +81,36 @@ class Base(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return out.decode("cp866").splitlines()
 
+    def listing(self):
+        return self.say("n = tlGetListSize(); say n\n"
+                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
+
+    def entries(self):
+        lines = self.listing()
+        rows = [line.split(" ", 2) for line in lines[1:]]
+        self.assertEqual(int(lines[0]), len(rows))
+        return [(int(h), int(pid), title) for h, pid, title in rows]
+
+    def handle_of(self, title):
+        return next(h for h, _, t in self.entries() if t == title)
+
+    def start_rexx(self, body):
+        """Starts a program that runs beside the test; its output is read
+        with finish()."""
+        env = self.rexx.env(self.rexx_env())
+        env.pop("DISPLAY", None)
+        return subprocess.Popen(REXX + [self.rexx.write(body)], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
+
+    def finish(self, process, timeout=60):
+        out, err = process.communicate(timeout=timeout)
+        self.assertEqual(process.returncode, 0, err)
+        return out.decode("cp866").splitlines()
+
+    def flag(self, name):
+        """A file that a program and the test tell each other things by."""
+        return os.path.join(self.wayland.run_dir, name)
+
     def run_failing(self, env):
         """Starts a program whose copy of the window list cannot be had."""
         env = self.rexx.env(env)
@@ -121,19 +151,6 @@ class SwitchListOnTheCompositor(Base):
         super().setUpClass()
         cls.alpha = Windows(cls.wayland, "Alpha Привет мир")
         cls.pair = Windows(cls.wayland, "Beta shared", "Gamma shared")
-
-    def listing(self):
-        return self.say("n = tlGetListSize(); say n\n"
-                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
-
-    def entries(self):
-        lines = self.listing()
-        rows = [line.split(" ", 2) for line in lines[1:]]
-        self.assertEqual(int(lines[0]), len(rows))
-        return [(int(h), int(pid), title) for h, pid, title in rows]
-
-    def handle_of(self, title):
-        return next(h for h, _, t in self.entries() if t == title)
 
     def test_lists_every_window_with_its_title_and_pid(self):
         rows = self.entries()
@@ -285,6 +302,113 @@ class SwitchListOnTheCompositor(Base):
         self.assertFalse([t for t in titles if t.startswith("TLFUNC-")])
         for process in (terminal, other, server):
             self.wayland.close(process)
+
+
+# REXX: waits until the file named by the variable `flag` exists.
+AWAIT = "do while stream({0}, 'c', 'query exists') = ''; call DosSleep 20; end\n"
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class WhatEveryProcessAgreesOn(Base):
+    def test_a_title_that_is_not_utf8_costs_at_most_that_title(self):
+        # A program may title its window with any bytes (a Latin-1 "é"
+        # here); sway's tree holds them as they are.
+        plain = Windows(self.wayland, "Plain window")
+        latin1 = Windows(self.wayland, b"caf\xe9")
+        rows = {title: pid for _, pid, title in self.entries()}
+        self.assertEqual(rows.get("Plain window"), plain.process.pid, rows)
+        self.assertEqual(rows.get("caf?"), latin1.process.pid, rows)
+        self.wayland.close(latin1.process)
+        self.assertTrue(wait_until(lambda: "caf?" not in [t for _, _, t in self.entries()], timeout=5))
+        later = Windows(self.wayland, "Later window")
+        rows = {title: pid for _, pid, title in self.entries()}
+        self.assertEqual((rows.get("Plain window"), rows.get("Later window")),
+                         (plain.process.pid, later.process.pid), rows)
+        for windows in (plain, later):
+            self.wayland.close(windows.process)
+
+    def test_windows_open_at_connect_come_in_the_compositors_order(self):
+        # One client each, one after the other: the compositor names them in
+        # that order to a program that was there, and so must the list of a
+        # program that came later.
+        opened = []
+        for title in ("Order1", "Order2", "Order3"):
+            opened.append(Windows(self.wayland, title))
+        ready = self.flag("order.ready")
+        late = self.flag("order.late")
+        before = self.start_rexx(
+            "ready = '%s'; late = '%s'\n"
+            "call tlGetListSize; 'touch' ready\n" % (ready, late) + AWAIT.format("late") +
+            "do 250 while tlSearchListByTitle('OrderLate') = -1; call DosSleep 20; end\n"
+            "do k = 1 to tlGetListSize(); say tlGetItemTitle(tlGetListItem(k)); end")
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        opened.append(Windows(self.wayland, "OrderLate"))
+        open(late, "w").close()
+        seen_before = [t for t in self.finish(before) if t.startswith("Order")]
+        rows = [(h, t) for h, _, t in self.entries() if t.startswith("Order")]
+        seen_after = [t for _, t in rows]
+        handles = [h for h, _ in rows]
+        self.assertEqual(handles, sorted(handles))  # counted up in list order
+        expected = ["Order1", "Order2", "Order3", "OrderLate"]
+        if COMPOSITOR == "sway":
+            self.assertEqual([t for t, _, _ in self.wayland.sway_windows() if t.startswith("Order")], expected)
+        self.assertEqual(seen_before, expected)
+        self.assertEqual(seen_after, expected)
+        for windows in opened:
+            self.wayland.close(windows.process)
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class ACompositorThatStalls(Base):
+    def test_a_stall_keeps_the_connection_and_the_handles(self):
+        # The compositor stops for 7 seconds while a program keeps calling,
+        # then goes on: the same compositor, the same handles.
+        window = Windows(self.wayland, "Stall window")
+        ready, cont = self.flag("stall.ready"), self.flag("stall.continued")
+        program = self.start_rexx(
+            "ready = '%s'; cont = '%s'\n"
+            "h = tlSearchListByTitle('Stall window'); 'touch' ready\n"
+            "do while stream(cont, 'c', 'query exists') = ''; n = tlGetListSize(); call DosSleep 20; end\n"
+            "do 250 while tlSearchListByTitle('Stall window') = -1; call DosSleep 20; end\n"
+            "say h; say tlSearchListByTitle('Stall window'); say tlGetItemTitle(h)" % (ready, cont))
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        os.killpg(self.wayland.process.pid, signal.SIGSTOP)
+        try:
+            time.sleep(7)
+        finally:
+            os.killpg(self.wayland.process.pid, signal.SIGCONT)
+        open(cont, "w").close()
+        h, again, title = self.finish(program)
+        self.assertEqual((again, title), (h, "Stall window"))
+        self.assertGreater(int(h), 0)
+        self.wayland.close(window.process)
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class ACompositorThatRestarts(Base):
+    def test_the_restarted_compositor_is_found_with_new_handles_and_pids(self):
+        # A program that outlives its compositor: its SWAYSOCK names the old
+        # sway's socket, and the old handles name nothing.
+        Windows(self.wayland, "Before restart")
+        ready, restarted = self.flag("restart.ready"), self.flag("restart.done")
+        program = self.start_rexx(
+            "ready = '%s'; restarted = '%s'\n"
+            "h = tlSearchListByTitle('Before restart'); say h tlGetItemidProcess(h); 'touch' ready\n" % (
+                ready, restarted) + AWAIT.format("restarted") +
+            "do 500 while tlSearchListByTitle('After restart') = -1; call DosSleep 20; end\n"
+            "g = tlSearchListByTitle('After restart'); say g tlGetItemidProcess(g)\n"
+            "say '[' || tlGetItemTitle(h) || ']'")
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        self.wayland.restart()
+        after = Windows(self.wayland, "After restart")
+        open(restarted, "w").close()
+        lines = self.finish(program)
+        h, pid = (int(x) for x in lines[0].split())
+        g, pid_after = (int(x) for x in lines[1].split())
+        self.assertGreater(pid, 0)
+        self.assertEqual(pid_after, after.process.pid)
+        self.assertGreater(g, h)
+        self.assertEqual(lines[2], "[]")
 
 
 @unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")

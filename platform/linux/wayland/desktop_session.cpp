@@ -11,8 +11,6 @@ namespace host {
 
 namespace {
 
-// After a failure the compositor is left alone this long.
-constexpr auto kRetryPause = std::chrono::seconds(2);
 // The highest versions spoken. KDE's 11 sends the stacking order as an
 // array of numbers; from 12 on it sends it as one string of window uuids
 // as well, which outgrows one Wayland message above about a hundred
@@ -56,6 +54,7 @@ void Close(DesktopSession* desktop) {
   if (!desktop) return;
   ForgetToplevels(*desktop);
   Compositor& compositor = desktop->compositor;
+  if (compositor.unanswered) wl_callback_destroy(compositor.unanswered);
   if (compositor.wlr) zwlr_foreign_toplevel_manager_v1_destroy(compositor.wlr);
   if (compositor.plasma) org_kde_plasma_window_management_destroy(compositor.plasma);
   if (compositor.seat) wl_seat_destroy(compositor.seat);
@@ -66,8 +65,20 @@ void Close(DesktopSession* desktop) {
   delete desktop;
 }
 
+// The windows wlroots named at bind, in the order they opened, their
+// handles (just counted) too.
+void InOpeningOrder(std::vector<std::unique_ptr<Toplevel>>& toplevels) {
+  std::reverse(toplevels.begin(), toplevels.end());
+  std::vector<HSWITCH> handles;
+  for (const auto& toplevel : toplevels) handles.push_back(toplevel->handle);
+  std::sort(handles.begin(), handles.end());
+  for (std::size_t k = 0; k < toplevels.size(); ++k) toplevels[k]->handle = handles[k];
+}
+
 // Connects and learns the globals, then the windows the list protocol
-// names at once: two round trips.
+// names at once: two round trips. wlroots names the windows open at bind
+// newest first and later ones as they open; the first are turned round, so
+// that a program that came later lists them as one that saw them open.
 DesktopSession* Open(Clock::time_point deadline) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (!name || !*name) return nullptr;
@@ -82,6 +93,11 @@ DesktopSession* Open(Clock::time_point deadline) {
     return nullptr;
   }
   ListenForToplevels(*desktop);
+  if (!RoundTrip(desktop->compositor, deadline)) {
+    Close(desktop);
+    return nullptr;
+  }
+  if (desktop->compositor.wlr) InOpeningOrder(desktop->toplevels);
   return desktop;
 }
 
@@ -100,15 +116,16 @@ DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {
     Close(session);
     session = nullptr;
-    retryAfter = Clock::now() + kRetryPause;
+    retryAfter = Clock::now() + kQuietPause;
   }
   if (!session) {
     if (Clock::now() < retryAfter) return nullptr;
     session = Open(deadline);
     if (!session) {
-      retryAfter = Clock::now() + kRetryPause;
+      retryAfter = Clock::now() + kQuietPause;
       return nullptr;
     }
+    return session;  // as up to date as a round trip makes it
   }
   if (refresh && !RoundTrip(session->compositor, deadline)) return nullptr;
   return session;
