@@ -131,7 +131,9 @@ class DebianPackage(unittest.TestCase):
             "./usr/share/doc/tlfunc/copyright",
             "./usr/share/doc/tlfunc/changelog.gz",
             "./usr/share/lintian/overrides/tlfunc",
-        } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
+        } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch,
+                         "./usr/share/applications/tlfunc-regina.desktop",
+                         "./usr/share/applications/tlfunc-rexx.desktop"} if WAYLAND else set()))
 
     def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]

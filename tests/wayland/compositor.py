@@ -102,8 +102,12 @@ PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston"}
 
 
 class Compositor:
-    def __init__(self, name):
+    def __init__(self, name, data_dir=None):
+        """`data_dir`, for KWin: a folder of desktop files (applications/)
+        that KWin reads with its permission checks on, in place of granting
+        every client its window list."""
         self.name = name
+        self.data_dir = data_dir
         self.process = None
         self.clients = []
 
@@ -136,7 +140,7 @@ class Compositor:
         if self.user:
             entry = pwd.getpwnam(self.user)
             os.chown(self.run_dir, entry.pw_uid, entry.pw_gid)
-        command, files, extra = COMMANDS[self.name]
+        command, files, extra = self._command()
         for name, text in files.items():
             with open(os.path.join(self.run_dir, name), "w") as out:
                 out.write(text)
@@ -151,6 +155,17 @@ class Compositor:
                         XDG_CACHE_HOME=self.run_dir, XDG_DATA_HOME=self.run_dir, LANG="C.UTF-8")
         self.log = open(os.path.join(self.run_dir, "compositor.log"), "w")
         self._launch(command, extra)
+
+    def _command(self):
+        command, files, extra = COMMANDS[self.name]
+        if self.data_dir:
+            extra = {k: v for k, v in extra.items() if k != "KWIN_WAYLAND_NO_PERMISSION_CHECKS"}
+            folder = tempfile.mkdtemp(prefix="tl-wl-share-")
+            atexit.register(shutil.rmtree, folder, ignore_errors=True)
+            os.chmod(folder, 0o755)
+            shutil.copytree(os.path.join(self.data_dir, "applications"), os.path.join(folder, "applications"))
+            extra = dict(extra, XDG_DATA_DIRS=folder + ":/usr/local/share:/usr/share")
+        return command, files, extra
 
     def _launch(self, command, extra):
         # A sway given SWAYSOCK takes that name when it is free: this one
@@ -189,7 +204,7 @@ class Compositor:
         for leftover in (name, name + ".lock"):
             with contextlib.suppress(FileNotFoundError):
                 os.unlink(os.path.join(self.run_dir, leftover))
-        command, _, extra = COMMANDS[self.name]
+        command, _, extra = self._command()
         self._launch(command, extra)
         if self.env["WAYLAND_DISPLAY"] != name:
             raise RuntimeError("the restarted %s took the socket %s, not %s" % (self.name, self.env["WAYLAND_DISPLAY"],

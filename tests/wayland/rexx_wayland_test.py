@@ -9,6 +9,7 @@ Skipped (exit 77, with a line saying why) where the compositor is not
 installed.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -409,6 +410,56 @@ class ACompositorThatRestarts(Base):
         self.assertEqual(pid_after, after.process.pid)
         self.assertGreater(g, h)
         self.assertEqual(lines[2], "[]")
+
+
+@unittest.skipUnless(COMPOSITOR == "kwin", "KWin's permission checks are KWin's")
+class KwinWithItsPermissionChecksOn(Base):
+    """A stock Plasma session: KWin offers its window list only to programs
+    whose desktop file asks for it, here those the package installs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wayland = Compositor(COMPOSITOR, data_dir=os.environ["KDE_DESKTOP_FILES"]).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+        cls.window = Windows(cls.wayland, "Checked window")
+
+    LISTING = "do k = 1 to tlGetListSize(); h = tlGetListItem(k); say tlGetItemidProcess(h) tlGetItemTitle(h); end"
+
+    def listed(self):
+        status, out, err = self.run_rexx(self.LISTING)
+        self.assertEqual(status, 0, err)
+        return out.decode("cp866").splitlines(), err.decode()
+
+    def interpreter(self):
+        status, out, err = self.run_rexx("'readlink /proc/$PPID/exe'")
+        return out.decode().strip()
+
+    def test_the_packages_desktop_files_let_regina_and_rexx_in_usr_bin_list(self):
+        if self.interpreter() not in ("/usr/bin/regina", "/usr/bin/rexx"):
+            self.skipTest("the interpreter is %s, which no desktop file of the package names" % self.interpreter())
+        lines, err = self.listed()
+        self.assertEqual(err, "")
+        self.assertIn("%d Checked window" % self.window.process.pid, lines)
+
+    def test_elsewhere_the_line_says_the_one_step_that_lets_it_list(self):
+        executable = self.interpreter()
+        if executable in ("/usr/bin/regina", "/usr/bin/rexx"):
+            self.skipTest("the package's desktop files name %s" % executable)
+        lines, err = self.listed()
+        self.assertEqual(lines, [])
+        step = re.fullmatch(r"TLFUNC: KWin lists its windows only to programs whose desktop file asks for it; "
+                            r"for (\S+), put a file (\S+) in ~/\.local/share/applications with the lines (.*?)"
+                            r" and (X-KDE-Wayland-Interfaces=org_kde_plasma_window_management); the list is empty\n",
+                            err)
+        self.assertTrue(step, err)
+        self.assertEqual(step.group(1), executable)
+        # The step as a user takes it (KWin's XDG_DATA_HOME is its ~/.local/share here).
+        folder = os.path.join(self.wayland.run_dir, "applications")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, step.group(2)), "w") as f:
+            f.write("\n".join(step.group(3).split(", ") + [step.group(4)]) + "\n")
+        self.assertTrue(wait_until(lambda: self.listed() == (["%d Checked window" % self.window.process.pid], ""),
+                                   timeout=10), self.listed())
 
 
 @unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")

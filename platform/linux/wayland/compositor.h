@@ -32,6 +32,7 @@ struct Compositor {
   zwlr_foreign_toplevel_manager_v1* wlr = nullptr;
   org_kde_plasma_window_management* plasma = nullptr;
   uint32_t plasmaVersion = 0;
+  bool kwin = false;  // KWin's own globals are offered: it may keep others back
   bool failed = false;  // the connection broke: the compositor went away
   // A round trip the compositor has not answered yet: it is stalled
   // (stopped, or too busy), which is not gone; the connection is kept, and

@@ -27,6 +27,7 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
   auto bind = [&](const wl_interface* type, uint32_t highest) {
     return wl_registry_bind(registry, name, type, std::min(version, highest));
   };
+  if (!std::strncmp(interface, "org_kde_kwin_", 13)) compositor.kwin = true;
   if (!std::strcmp(interface, wl_seat_interface.name) && !compositor.seat) {
     compositor.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
   } else if (!std::strcmp(interface, wl_shm_interface.name) && !compositor.shm) {
