@@ -1,9 +1,15 @@
 // The floor of a whole run: a bare Wayland client that connects, takes in
 // the compositor's window list once (wlroots' foreign toplevel manager) and
-// prints how many windows it holds.
+// prints how many windows it holds. With a count N, the floor of a call as
+// well: it then makes N round trips, as libwayland makes them, and prints
+// the microseconds each took on average.
+//
+//   list_once [N]
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
@@ -27,7 +33,7 @@ constexpr zwlr_foreign_toplevel_manager_v1_listener kManager{Toplevel, Finished}
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   wl_display* display = wl_display_connect(nullptr);
   if (!display) return 2;
   wl_registry_add_listener(wl_display_get_registry(display), &kRegistry, nullptr);
@@ -36,6 +42,13 @@ int main() {
   zwlr_foreign_toplevel_manager_v1_add_listener(manager, &kManager, nullptr);
   wl_display_roundtrip(display);
   std::printf("%d\n", windows);
+  if (argc > 1) {
+    const int trips = std::atoi(argv[1]);
+    const auto start = std::chrono::steady_clock::now();
+    for (int k = 0; k < trips; ++k) wl_display_roundtrip(display);
+    const std::chrono::duration<double, std::micro> spent = std::chrono::steady_clock::now() - start;
+    std::printf("%.1f\n", trips > 0 ? spent.count() / trips : 0.0);
+  }
   wl_display_disconnect(display);
   return 0;
 }
