@@ -1,5 +1,5 @@
 """A private Wayland compositor for tests and benchmarks, run headless:
-sway, KWin's virtual backend or weston, each with an XDG_RUNTIME_DIR of its
+sway, KWin's virtual backend, weston or labwc, each with an XDG_RUNTIME_DIR of its
 own (mode 0700) and the socket name it picks there. sway refuses to run as
 root and KWin offers its window list only to clients of its own user, so
 run as root (as CI does) the compositor, its clients and the REXX programs
@@ -97,8 +97,10 @@ COMMANDS = {
               "--socket", "tl-kwin", "--width", "1280", "--height", "1024"], {},
              {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "offscreen"}),
     "weston": (["weston", "--backend=headless-backend.so", "--socket=tl-weston", "--idle-time=0"], {}, {}),
+    "labwc": (["labwc", "-C", "{run}"], {},
+              {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}),
 }
-PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston"}
+PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston", "labwc": "labwc"}
 
 
 class Compositor:

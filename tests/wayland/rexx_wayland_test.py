@@ -26,7 +26,8 @@ from rig import REXX, REXX_SHELL  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
-LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+LISTS = COMPOSITOR in ("sway", "kwin", "labwc")  # those that offer clients a window list
+PIDS = COMPOSITOR in ("sway", "kwin")  # those that name each window's process (KWin's list, sway's IPC)
 REPORT = rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z"
 CALL_BOUND = 3.0  # seconds, whatever the compositor does
 
@@ -95,6 +96,12 @@ class Base(unittest.TestCase):
     def handle_of(self, title):
         return next(h for h, _, t in self.entries() if t == title)
 
+    @staticmethod
+    def listed_pid(process):
+        """The pid the list gives a window of `process`: 0 where the
+        compositor names no process."""
+        return process.pid if PIDS else 0
+
     def start_rexx(self, body):
         """Starts a program that runs beside the test; its output is read
         with finish()."""
@@ -159,9 +166,9 @@ class SwitchListOnTheCompositor(Base):
         for title in ("Alpha Привет мир", "Beta shared", "Gamma shared"):
             self.assertEqual(titles.count(title), 1, titles)
         pids = {title: pid for _, pid, title in rows}
-        self.assertEqual(pids["Alpha Привет мир"], self.alpha.process.pid)
-        self.assertEqual(pids["Beta shared"], self.pair.process.pid)
-        self.assertEqual(pids["Gamma shared"], self.pair.process.pid)
+        self.assertEqual(pids["Alpha Привет мир"], self.listed_pid(self.alpha.process))
+        self.assertEqual(pids["Beta shared"], self.listed_pid(self.pair.process))
+        self.assertEqual(pids["Gamma shared"], self.listed_pid(self.pair.process))
         handles = [h for h, _, _ in rows]
         self.assertEqual(len(set(handles)), len(handles))
 
@@ -169,7 +176,8 @@ class SwitchListOnTheCompositor(Base):
         h = self.handle_of("Alpha Привет мир")
         lines = self.say("h = %d; say tlGetItemhwnd(h); say tlGetItemidSession(h); say tlGetItemuchVisibility(h);"
                          " say tlGetItemfbJump(h)" % h)
-        self.assertEqual(lines, [str(h), str(os.getsid(self.alpha.process.pid)), "4", "2"])
+        session = os.getsid(self.alpha.process.pid) if PIDS else 0
+        self.assertEqual(lines, [str(h), str(session), "4", "2"])
 
     def test_search_by_title_ignores_case_and_reads_cyrillic(self):
         h = self.handle_of("Alpha Привет мир")
@@ -184,13 +192,15 @@ class SwitchListOnTheCompositor(Base):
             self.assertTrue(wait_until(lambda: windows.is_active(title), timeout=5), title)
             if COMPOSITOR == "sway":
                 self.assertEqual(self.wayland.sway_focused(), title)
-            else:
+            elif COMPOSITOR == "kwin":
                 # KWin raises the window it activates: last in its stacking order.
                 self.assertTrue(wait_until(lambda: self.entries()[-1][2] == title, timeout=5), self.entries())
 
     def test_a_handle_lives_as_long_as_its_window_and_is_never_reused(self):
         # Within one program: its window closes, another with the same
         # title opens, and the old handle names nothing.
+        if not PIDS:
+            self.skipTest("the program closes the window by its pid, which %s does not name" % COMPOSITOR)
         brief = Windows(self.wayland, "Brief window")
         lines = self.say(
             "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
@@ -249,6 +259,8 @@ class SwitchListOnTheCompositor(Base):
                          ["Gamma shared"])
 
     def test_current_is_the_window_of_the_nearest_ancestor(self):
+        if not PIDS:
+            self.skipTest("%s names no window's process" % COMPOSITOR)
         out = os.path.join(self.wayland.run_dir, "current.out")
         path = self.rexx.write("h = tlGetCurrent(); say tlGetItemTitle(h)")
         program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; touch %s.done" % (
@@ -315,16 +327,21 @@ class WhatEveryProcessAgreesOn(Base):
         # A program may title its window with any bytes (a Latin-1 "é"
         # here); sway's tree holds them as they are.
         plain = Windows(self.wayland, "Plain window")
+        if COMPOSITOR == "labwc":
+            # wlroots 0.18 checks titles: "xdg_toplevel title is not valid
+            # UTF-8", and the client is cut off.
+            self.wayland.close(plain.process)
+            self.skipTest("labwc refuses a title that is not UTF-8")
         latin1 = Windows(self.wayland, b"caf\xe9")
         rows = {title: pid for _, pid, title in self.entries()}
-        self.assertEqual(rows.get("Plain window"), plain.process.pid, rows)
-        self.assertEqual(rows.get("caf?"), latin1.process.pid, rows)
+        self.assertEqual(rows.get("Plain window"), self.listed_pid(plain.process), rows)
+        self.assertEqual(rows.get("caf?"), self.listed_pid(latin1.process), rows)
         self.wayland.close(latin1.process)
         self.assertTrue(wait_until(lambda: "caf?" not in [t for _, _, t in self.entries()], timeout=5))
         later = Windows(self.wayland, "Later window")
         rows = {title: pid for _, pid, title in self.entries()}
         self.assertEqual((rows.get("Plain window"), rows.get("Later window")),
-                         (plain.process.pid, later.process.pid), rows)
+                         (self.listed_pid(plain.process), self.listed_pid(later.process)), rows)
         for windows in (plain, later):
             self.wayland.close(windows.process)
 
@@ -406,8 +423,8 @@ class ACompositorThatRestarts(Base):
         lines = self.finish(program)
         h, pid = (int(x) for x in lines[0].split())
         g, pid_after = (int(x) for x in lines[1].split())
-        self.assertGreater(pid, 0)
-        self.assertEqual(pid_after, after.process.pid)
+        self.assertEqual(pid > 0, PIDS)
+        self.assertEqual(pid_after, self.listed_pid(after.process))
         self.assertGreater(g, h)
         self.assertEqual(lines[2], "[]")
 
