@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Wayland switch list cost under sway, run headless, with 10, 100 and 500
-windows (one test client process opens them all).
+"""Wayland switch list cost under sway and KWin (BENCH_COMPOSITORS), run
+headless, with 10, 100 and 500 windows (one test client process opens them
+all).
 
 The loop: a REXX program walks every window as users write it,
     do i = 1 to tlGetListSize(); h = tlGetListItem(i); t = tlGetItemTitle(h); end
@@ -22,12 +23,14 @@ empty program.
 
     wayland_bench.py BUILD_DIR
 """
+import atexit
 import os
 import re
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -38,6 +41,7 @@ from compositor import Compositor, shared_copy  # noqa: E402
 from desktop import as_user  # noqa: E402
 
 WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500").split()]
+COMPOSITORS = os.environ.get("BENCH_COMPOSITORS", "sway kwin").split()
 RUNS = 15
 LOOP_GOAL = 0.1  # seconds for the loop at 500 windows
 WHOLE_RUN_GOAL = 3.0  # times the floor
@@ -71,11 +75,16 @@ def loop_and_round_trip(rexx, env, lister, user, trips, runs=3):
 
 
 def syscalls(rexx, env, body):
-    """Counts of each system call of a Regina run of `body`."""
+    """Counts of each system call of a Regina run of `body`, as the
+    compositor's user (KWin lists its windows to no other)."""
     path = rexx.write(body)
-    report = path + ".strace"
+    folder = tempfile.mkdtemp(prefix="tl-wl-strace-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    report = os.path.join(folder, "report")
+    if rexx.user:
+        shutil.chown(os.path.dirname(report), rexx.user)
     subprocess.run(["strace", "-f", "-c", "-o", report, "regina", path], env=rexx.env(env),
-                   capture_output=True, timeout=120)
+                   capture_output=True, timeout=120, **as_user(rexx.user))
     counts = {}
     with open(report) as f:
         lines = f.read().splitlines()
@@ -109,14 +118,18 @@ def paired_medians(commands, env, user, runs=RUNS):
 
 
 def main():
-    with Compositor("sway") as wayland:
+    return max(bench(name) for name in COMPOSITORS)
+
+
+def bench(name):
+    with Compositor(name) as wayland:
         rexx = wayland.rexx(BUILD)
         env = rexx.env(wayland.env)
         lister = os.path.join(BUILD, "bench", "wayland", "list_once")
         if wayland.user:
             lister = os.path.join(shared_copy([lister]), "list_once")
         have_strace = shutil.which("strace") is not None
-        print("sway headless, one test client process holding the windows")
+        print("%s headless, one test client process holding the windows" % name)
         print("%-8s %10s %12s %10s %8s | %14s %14s | %10s %10s %10s | %s" % (
             "windows", "loop s", "per call us", "trip us", "ratio", "sendmsg/call", "syscalls/call",
             "search s", "floor s", "ratio", "goal"))
