@@ -104,12 +104,15 @@ PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston", "labwc":
 
 
 class Compositor:
-    def __init__(self, name, data_dir=None):
+    def __init__(self, name, data_dir=None, xwayland=False):
         """`data_dir`, for KWin: a folder of desktop files (applications/)
         that KWin reads with its permission checks on, in place of granting
-        every client its window list."""
+        every client its window list. `xwayland`, for KWin: with its X
+        server, whose display is then `x_display`."""
         self.name = name
         self.data_dir = data_dir
+        self.xwayland = xwayland
+        self.x_display = None
         self.process = None
         self.clients = []
 
@@ -160,6 +163,8 @@ class Compositor:
 
     def _command(self):
         command, files, extra = COMMANDS[self.name]
+        if self.xwayland:
+            command = command + ["--xwayland"]
         if self.data_dir:
             extra = {k: v for k, v in extra.items() if k != "KWIN_WAYLAND_NO_PERMISSION_CHECKS"}
             folder = tempfile.mkdtemp(prefix="tl-wl-share-")
@@ -190,6 +195,26 @@ class Compositor:
         # Ready once a client of its own is shown.
         probe = self.client("probe")
         self.close(probe)
+        if self.xwayland:
+            self.x_display = wait_until(self._xwayland_display, timeout=30)
+            if not self.x_display:
+                raise CannotStart("%s started no Xwayland: %s" % (self.name, self.log_text()[-2000:]))
+
+    def _xwayland_display(self):
+        """The display of the Xwayland the compositor runs (its command
+        line names it), once it takes clients."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    words = f.read().split(b"\0")
+                if os.path.basename(words[0]) != b"Xwayland" or os.getsid(int(pid)) != self.process.pid:
+                    continue
+            except OSError:
+                continue
+            display = next((w.decode() for w in words[1:] if w.startswith(b":")), None)
+            if display and os.path.exists("/tmp/.X11-unix/X" + display[1:]):
+                return display
+        return None
 
     def restart(self):
         """Ends the compositor and its clients, and starts it again in the

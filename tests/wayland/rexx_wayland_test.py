@@ -479,6 +479,43 @@ class KwinWithItsPermissionChecksOn(Base):
                                    timeout=10), self.listed())
 
 
+@unittest.skipUnless(COMPOSITOR == "kwin", "KWin's list of Xwayland windows is KWin's")
+class XwaylandWindowsUnderKwin(Base):
+    """Where DISPLAY reaches KWin's Xwayland, its X windows read as the X11
+    plugin reads them, where KWin's list falls short."""
+
+    @classmethod
+    def setUpClass(cls):
+        for program in ("xeyes", "xterm"):
+            if not shutil.which(program):
+                raise unittest.SkipTest(program + " is not installed")
+        cls.wayland = Compositor(COMPOSITOR, xwayland=True).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+        env = dict(cls.wayland.env, DISPLAY=cls.wayland.x_display)
+        # xeyes sets no _NET_WM_PID; xterm names its window in
+        # COMPOUND_TEXT once the name leaves Latin-1.
+        cls.xeyes = cls.wayland.start("xeyes", env=env, stderr=subprocess.DEVNULL)
+        cls.xterm = cls.wayland.start("xterm", "-T", "Привет xterm", env=dict(env, LC_ALL="C.UTF-8"),
+                                      stderr=subprocess.DEVNULL)
+
+    LISTING = ("do k = 1 to tlGetListSize(); h = tlGetListItem(k)\n"
+               "  say tlGetItemidProcess(h) '[' || tlGetItemTitle(h) || ']'\nend")
+
+    def listed(self, desktop):
+        status, out, err = self.run_rexx(self.LISTING, extra_env={"DISPLAY": self.wayland.x_display,
+                                                                   "TLFUNC_DESKTOP": desktop})
+        self.assertEqual((status, err), (0, b""))
+        return sorted(out.decode("cp866").splitlines())
+
+    def test_pids_and_titles_as_the_x11_plugin_reads_them(self):
+        expected = sorted(["%d [xeyes]" % self.xeyes.pid, "%d [Привет xterm]" % self.xterm.pid])
+        self.assertTrue(wait_until(lambda: self.listed("x11") == expected, timeout=20), self.listed("x11"))
+        self.assertEqual(self.listed("wayland"), expected)
+        # A search reads the title from X too.
+        self.assertNotEqual(self.say("say tlSearchListByTitle('привет')",
+                                     extra_env={"DISPLAY": self.wayland.x_display}), ["-1"])
+
+
 @unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")
 class TheFatalErrorBox(Base):
     def test_the_box_shows_the_report_until_the_compositor_closes_it(self):

@@ -14,6 +14,7 @@
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
+#include "platform/linux/wayland/xwayland_windows.h"
 #include "platform/linux/process/process_tree.h"
 #include "platform/linux/process/tmux_client.h"
 #include "platform/shell.h"
@@ -36,12 +37,14 @@ std::mutex calls;
 // One call: its deadline and the session brought up to date. A call that
 // reads process ids (`pids`) also has sway's IPC asked for those of new
 // windows: its tree is large (1.6 KB a window), and the list alone, which
-// searches and walks read, needs none.
+// searches and walks read, needs none. KWin's Xwayland windows that lack
+// a pid or a title are looked up in X at every call, once each.
 // The filling call that follows a counting call (`filling`) answers from
 // the view the count came from, without a round trip of its own.
 struct Call {
   explicit Call(bool pids, bool filling = false) : desktop(Session(filling)) {
     if (desktop && pids) host::AskPidsOfCompositor(*desktop, deadline);
+    if (desktop) host::AskXwayland(*desktop);
   }
   std::lock_guard<std::mutex> lock{calls};
   host::Clock::time_point deadline = host::Clock::now() + host::kCallBound;
