@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints what a test run left out and why: every `skipped:` line that a
-test printed, by test, from the last ctest log of each build folder named;
+"""Prints what a test run left out and why: every `skipped:` (or `SKIP:`)
+line that a test printed, by test, from the last ctest log of each build folder named;
 and, for the quick run, the tests it did not run (given as `--not-run
 REGEX=REASON` pairs).
 
@@ -10,6 +10,9 @@ REGEX=REASON` pairs).
 import os
 import re
 import sys
+
+
+SKIP_LINE = re.compile(r"^(skipped|SKIP):\s*")
 
 
 def skip_lines(build):
@@ -23,8 +26,8 @@ def skip_lines(build):
             started = re.match(r"\d+/\d+ Test: (\S+)", line)
             if started:
                 test = started.group(1)
-            elif test and line.startswith("skipped:"):
-                found.append((test, line[len("skipped:"):].strip()))
+            elif test and SKIP_LINE.match(line):
+                found.append((test, SKIP_LINE.sub("", line).strip()))
     return found
 
 
@@ -40,12 +43,15 @@ def main(argv):
     lines = []
     for pattern, reason in not_run:
         lines.append("  not run: %s (%s)" % (reason, pattern))
-    seen = set()
+    # One line a reason, naming the tests it kept out.
+    tests_by_reason = {}
     for build in builds:
         for test, reason in skip_lines(build):
-            if (test, reason) not in seen:
-                seen.add((test, reason))
-                lines.append("  skipped: %s: %s" % (test, reason))
+            tests = tests_by_reason.setdefault(reason, [])
+            if test not in tests:
+                tests.append(test)
+    for reason, tests in tests_by_reason.items():
+        lines.append("  skipped: %s (%s)" % (reason, ", ".join(tests)))
     if lines:
         print("Left out of this run, and why:")
         print("\n".join(lines))

@@ -19,10 +19,11 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositor import Compositor, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX, REXX_SHELL  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from compositor import Compositor, shared_copy  # noqa: E402
+from processes import as_user, wait_until  # noqa: E402
+from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
@@ -129,7 +130,7 @@ class Base(unittest.TestCase):
                                          os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
         env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
         program = self.rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
-        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        return subprocess.Popen(REXX + [program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
 
     def entries_seen(self):
@@ -204,14 +205,18 @@ class SwitchListOnTheCompositor(Base):
         brief = Windows(self.wayland, "Brief window")
         lines = self.say(
             "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "'kill' tlGetItemidProcess(h)\n"
+            "call KillOwner h\n"
             "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
             "say '[' || tlGetItemTitle(h) || ']'\n"
             "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
             "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
             "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
             "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "'kill' tlGetItemidProcess(g)",
+            "call KillOwner g; exit\n"
+            # A pid of 0 (not known yet) must never reach kill, which would
+            # end every process of the group.
+            "KillOwner: do 200 while tlGetItemidProcess(arg(1)) <= 0; call DosSleep 20; end\n"
+            "  if tlGetItemidProcess(arg(1)) > 0 then 'kill' tlGetItemidProcess(arg(1)); return",
             extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
         brief.process.wait()
         self.wayland.clients.remove(brief.process)
@@ -548,6 +553,23 @@ class TheFatalErrorBox(Base):
         subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
                        **as_user(self.wayland.user))
         self.assert_ended_with_the_report(process)
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box, the report is already on standard
+        error; Ctrl-C, a stop or a hang-up ends the box with 203."""
+        def boxes():
+            return [t for t, _, _ in self.wayland.sway_windows() if t == "TLFUNC"]
+        for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=stop.name):
+                process = self.run_failing(self.wayland.env)
+                if not wait_until(boxes, timeout=20):
+                    process.kill()
+                    self.fail("no box: %r" % (process.communicate(),))
+                run = Stopped(process, re.compile(REPORT), stop)
+                self.assertRegex(run.early, REPORT, "the report waits for the box")
+                self.assertTrue(run.was_running, "the process waits for the box")
+                self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
+                self.assertTrue(wait_until(lambda: not boxes(), timeout=10), "the box stays")
 
     def assert_ended_with_the_report(self, process):
         out, err = process.communicate(timeout=20)
