@@ -470,16 +470,18 @@ class KwinWithItsPermissionChecksOn(Base):
         lines, err = self.listed()
         self.assertEqual(lines, [])
         step = re.fullmatch(r"TLFUNC: KWin lists its windows only to programs whose desktop file asks for it; "
-                            r"for (\S+), put a file (\S+) in ~/\.local/share/applications with the lines (.*?)"
+                            r"for (\S+), put a file (\S+) in (\S+) with the lines (.*?)"
                             r" and (X-KDE-Wayland-Interfaces=org_kde_plasma_window_management); the list is empty\n",
                             err)
         self.assertTrue(step, err)
         self.assertEqual(step.group(1), executable)
-        # The step as a user takes it (KWin's XDG_DATA_HOME is its ~/.local/share here).
-        folder = os.path.join(self.wayland.run_dir, "applications")
+        # The step as a user takes it: the folder is KWin's too, its
+        # XDG_DATA_HOME being the program's.
+        folder = step.group(3)
+        self.assertEqual(folder, os.path.join(self.wayland.env["XDG_DATA_HOME"], "applications"))
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, step.group(2)), "w") as f:
-            f.write("\n".join(step.group(3).split(", ") + [step.group(4)]) + "\n")
+            f.write("\n".join(step.group(4).split(", ") + [step.group(5)]) + "\n")
         self.assertTrue(wait_until(lambda: self.listed() == (["%d Checked window" % self.window.process.pid], ""),
                                    timeout=10), self.listed())
 

@@ -91,8 +91,11 @@ std::string KwinStep() {
   ssize_t size = readlink("/proc/self/exe", path, sizeof path - 1);
   const std::string executable = size > 0 ? std::string(path, static_cast<std::size_t>(size)) : "/usr/bin/rexx";
   const std::string name = executable.substr(executable.rfind('/') + 1);
+  // The user's own desktop files, where KDE reads them.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string folder = data && data[0] == '/' ? std::string(data) + "/applications" : "~/.local/share/applications";
   return "KWin lists its windows only to programs whose desktop file asks for it; for " + executable +
-         ", put a file " + name + "-tlfunc.desktop in ~/.local/share/applications with the lines [Desktop Entry], "
+         ", put a file " + name + "-tlfunc.desktop in " + folder + " with the lines [Desktop Entry], "
          "Type=Application, Name=" + name + ", NoDisplay=true, Exec=" + executable +
          " and X-KDE-Wayland-Interfaces=org_kde_plasma_window_management; ";
 }
