@@ -139,6 +139,8 @@ class DebianPackage(unittest.TestCase):
             "./usr/share/doc/tlfunc/copyright",
             "./usr/share/doc/tlfunc/changelog.gz",
             "./usr/share/lintian/overrides/tlfunc",
+            "./usr/share/applications/tlfunc-regina.desktop",
+            "./usr/share/applications/tlfunc-rexx.desktop",
         } | examples)
 
     def test_depends_on_what_the_library_needs_and_recommends_an_interpreter_the_desktop_and_sound(self):

@@ -30,7 +30,7 @@ struct Toplevel {
   std::string plasmaKey;  // KDE's name for it (number or uuid), that its stacking order uses
   std::string title, appId;  // UTF-8
   uint32_t pid = 0;          // 0 when unknown
-  bool pidAsked = false;     // the compositor's IPC was asked for it
+  bool pidAsked = false;     // sway's IPC, or X for KWin's, was asked what the list lacks
   bool ready = false;        // its first state is complete
   bool gone = false;
   bool minimized = false, active = false, skipTaskbar = false, skipSwitcher = false;

@@ -14,6 +14,7 @@
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/toplevel_list.h"
+#include "platform/linux/wayland/xwayland_windows.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
@@ -38,9 +39,12 @@ class WaylandSwitching final : public SwitchBackend {
   // round trip of its own. Only a call that reads process ids has sway's
   // IPC asked for those of new windows: its tree is large (1.6 KB a
   // window), and the list alone, which searches and walks read, needs none.
+  // KWin's Xwayland windows that lack a pid or a title are looked up in X
+  // at every call, once each.
   bool Refresh(ListView view) override {
     desktop_ = CurrentDesktop(deadline_, view != ListView::kCounted);
     if (desktop_ && view == ListView::kWithPids) AskPidsOfCompositor(*desktop_, deadline_);
+    if (desktop_) AskXwayland(*desktop_);
     return desktop_ != nullptr;
   }
 

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/linux/codepage/utf8.h"
 #include "platform/linux/process/process_tree.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -28,9 +29,10 @@ Toplevel& Kept(void* data) { return *static_cast<Toplevel*>(data); }
 
 void Changed(Toplevel& toplevel) { toplevel.desktop->entriesStale = true; }
 
-// A text the protocol sent (a title, an app id), kept in `field`.
+// A text the protocol sent (a title, an app id), kept in `field`; bytes
+// that are not UTF-8, which compositors pass on from the program, as U+FFFD.
 void TakeText(void* data, std::string Toplevel::*field, const char* text) {
-  Kept(data).*field = text ? text : "";
+  Kept(data).*field = ValidUtf8(text ? text : "");
   Changed(Kept(data));
 }
 
