@@ -1,13 +1,10 @@
 // The windows as the compositor's list protocol tells them. Each event
 // updates the kept toplevel it names and marks the entries stale.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/linux/codepage/cp866.h"
+#include "platform/linux/process/process_tree.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -186,16 +183,13 @@ const org_kde_plasma_window_management_listener kPlasmaManagement = [] {
   return listener;
 }();
 
-SWCNTRL ControlOf(const Toplevel& toplevel) {
-  SWCNTRL control{};
-  control.hwnd = toplevel.handle;
-  control.idProcess = toplevel.pid;
-  control.idSession = toplevel.pid ? static_cast<uint32_t>(std::max<pid_t>(getsid(static_cast<pid_t>(toplevel.pid)), 0)) : 0;
-  control.uchVisibility = toplevel.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
-  control.fbJump = toplevel.skipSwitcher ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
-  std::string cp866 = Utf8ToCp866(toplevel.title);
-  std::memcpy(control.szSwtitle, cp866.data(), std::min(cp866.size(), sizeof control.szSwtitle - 1));
-  return control;
+SWENTRY EntryOf(const Toplevel& toplevel) {
+  return {toplevel.handle, ControlOf({.window = toplevel.handle,
+                                      .pid = toplevel.pid,
+                                      .session = SessionOf(toplevel.pid),
+                                      .title = toplevel.title,
+                                      .hidden = toplevel.skipTaskbar,
+                                      .unjumpable = toplevel.skipSwitcher})};
 }
 
 }  // namespace
@@ -215,15 +209,13 @@ void ForgetToplevels(DesktopSession& desktop) {
   }
   desktop.toplevels.clear();
   desktop.stackingOrder.clear();
-  desktop.entries.clear();
-  desktop.entryOf.clear();
+  desktop.entries.Clear();
   desktop.entriesStale = true;
 }
 
-const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
+const SwitchEntries& Entries(DesktopSession& desktop) {
   if (!desktop.entriesStale) return desktop.entries;
-  desktop.entries.clear();
-  desktop.entryOf.clear();
+  desktop.entries.Clear();
   std::vector<const Toplevel*> order;
   for (const auto& toplevel : desktop.toplevels)
     if (toplevel->ready) order.push_back(toplevel.get());
@@ -237,18 +229,9 @@ const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
     };
     std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return place(a) < place(b); });
   }
-  for (const Toplevel* toplevel : order) {
-    desktop.entryOf.emplace(toplevel->handle, desktop.entries.size());
-    desktop.entries.push_back({toplevel->handle, ControlOf(*toplevel)});
-  }
+  for (const Toplevel* toplevel : order) desktop.entries.Add(EntryOf(*toplevel));
   desktop.entriesStale = false;
   return desktop.entries;
-}
-
-const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle) {
-  const std::vector<SWENTRY>& entries = Entries(desktop);
-  auto at = desktop.entryOf.find(handle);
-  return at == desktop.entryOf.end() ? nullptr : &entries[at->second];
 }
 
 Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle) {
