@@ -21,6 +21,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from compositor import Compositor, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop, as_user  # noqa: E402
+from fork_test import run_fork_host  # noqa: E402
 from rig import REXX, REXX_SHELL  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
@@ -233,6 +234,12 @@ class SwitchListOnTheCompositor(Base):
         h = self.handle_of("Gamma shared")
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
                          ["Gamma shared"])
+
+    def test_a_child_forked_mid_call_answers_as_the_parent_does(self):
+        host = os.path.join(shared_copy([os.environ["FORK_HOST"]]), "fork_host")
+        env = self.rexx_env()
+        env.pop("DISPLAY", None)
+        run_fork_host(self, host, self.rexx.library_dir, env, len(self.entries()), user=self.wayland.user)
 
     def test_current_is_the_window_of_the_nearest_ancestor(self):
         out = os.path.join(self.wayland.run_dir, "current.out")

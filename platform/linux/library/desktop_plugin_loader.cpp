@@ -2,9 +2,7 @@
 // that sits beside the library, the Wayland one or the X11 one. Where none
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
-// once. The plugin keeps its connection between calls and is not made for
-// threads: its calls, the message box of a fatal stop included, take turns
-// under one lock.
+// once. The plugin's calls take turns (plugin_turns.h).
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -13,6 +11,7 @@
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
+#include "platform/linux/library/plugin_turns.h"
 #include "platform/linux/process/own_writes.h"
 
 namespace host {
@@ -107,8 +106,6 @@ const DesktopServices* Load() {
   return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
-std::mutex pluginLock;
-
 const DesktopServices* Desktop() {
   static const DesktopServices* services = Load();
   return services;
@@ -118,12 +115,17 @@ const DesktopServices* Desktop() {
 // What the plugin writes (the desktop connection) is the package's own, not
 // output that reached the terminal.
 struct PluginTurn {
-  std::lock_guard<std::mutex> turn{pluginLock};
+  std::lock_guard<std::mutex> turn{PluginTurns()};
   const DesktopServices* const services = Desktop();
   const OwnWrites own;
 };
 
 }  // namespace
+
+std::mutex& PluginTurns() {
+  static std::mutex turns;
+  return turns;
+}
 
 }  // namespace host
 
