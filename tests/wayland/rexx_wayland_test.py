@@ -338,6 +338,39 @@ class TheFatalErrorBox(Base):
         self.assertEqual(out, b"before\n")
 
 
+class CurrentWhereTheTerminalIsNotShown(Base):
+    """A program in a tmux pane whose session no client shows: its terminal
+    is no window of the compositor's (on weston, which lists none, nothing
+    is). tlGetCurrent answers 0 at once, and keeps that answer while no
+    window came."""
+
+    def test_current_answers_at_once_and_keeps_the_answer(self):
+        folder = tempfile.mkdtemp(prefix="tl-wl-tmux-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o777)  # the compositor's user writes the answers here
+        out, socket = os.path.join(folder, "current"), os.path.join(folder, "tmux.sock")
+        # Past the grace that a process just started is given to show its window.
+        program = self.rexx.write("call DosSleep 2500\n"
+                                  "do 4; call time 'R'; c = tlGetCurrent(); call lineout '%s', c time('E'); end\n"
+                                  "call stream '%s', 'c', 'close'" % (out, out))
+        env = self.rexx.env(self.rexx_env())
+        env.pop("DISPLAY", None)
+        env.pop("TMUX", None)
+        tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24", REXX_SHELL + " " + program],
+                       env=env, check=True, **as_user(self.wayland.user))
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(out) and len(open(out).read().split()) == 8,
+                                       timeout=60))
+        finally:
+            subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL, **as_user(self.wayland.user))
+        rows = [line.split() for line in open(out).read().splitlines()]
+        self.assertEqual([answer for answer, _ in rows], ["0"] * 4, rows)
+        first, *kept = [float(seconds) for _, seconds in rows]
+        self.assertLess(first, 0.5, rows)
+        self.assertLess(max(kept), 0.1, rows)  # nothing waited for again
+
+
 class TheChoiceOfPlugin(Base):
     def test_no_box_and_no_notice_where_no_compositor_answers(self):
         env = dict(self.wayland.env, WAYLAND_DISPLAY="no-such-compositor")
