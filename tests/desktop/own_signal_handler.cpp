@@ -1,8 +1,8 @@
 // Preloaded into a REXX run: the program's own handlers for a real-time
 // signal (SIGRTMAX - 2) and for SIGPIPE, installed at load. At exit it
-// writes how often each ran, and whether both are still the ones
-// installed, to the file OWN_SIGNAL_REPORT names:
-// "<real-time count> <SIGPIPE count> ours" (or "replaced").
+// writes how often each ran, and whether each is still the one installed,
+// to the file OWN_SIGNAL_REPORT names: "<real-time count> ours <SIGPIPE
+// count> ours", "replaced" for one that is no longer ours.
 #include <signal.h>
 #include <unistd.h>
 
@@ -37,8 +37,8 @@ __attribute__((destructor)) void Report() {
   const char* path = std::getenv("OWN_SIGNAL_REPORT");
   if (!path) return;
   if (FILE* out = std::fopen(path, "w")) {
-    std::fprintf(out, "%d %d %s\n", realTime.load(), pipes.load(),
-                 Ours(RealTime()) && Ours(SIGPIPE) ? "ours" : "replaced");
+    std::fprintf(out, "%d %s %d %s\n", realTime.load(), Ours(RealTime()) ? "ours" : "replaced", pipes.load(),
+                 Ours(SIGPIPE) ? "ours" : "replaced");
     std::fclose(out);
   }
 }
