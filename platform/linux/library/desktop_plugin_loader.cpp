@@ -2,16 +2,17 @@
 // that sits beside the library, the Wayland one or the X11 one. Where none
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
-// once. The plugin's calls take turns (plugin_turns.h).
+// once. The plugin keeps its connection between calls and is not made for
+// threads: every call reaches it in the switch list's turn, which the call
+// frame holds for each switch list function and the fatal stop's box takes
+// (SwitchListLock, package/call_frame.h), so none is taken here.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
-#include "platform/linux/library/plugin_turns.h"
 #include "platform/linux/process/own_writes.h"
 
 namespace host {
@@ -111,21 +112,14 @@ const DesktopServices* Desktop() {
   return services;
 }
 
-// The plugin's table, for the calls made while this is held.
-// What the plugin writes (the desktop connection) is the package's own, not
-// output that reached the terminal.
+// The plugin's table, for one call. What the plugin writes (the desktop
+// connection) is the package's own, not output that reached the terminal.
 struct PluginTurn {
-  std::lock_guard<std::mutex> turn{PluginTurns()};
   const DesktopServices* const services = Desktop();
   const OwnWrites own;
 };
 
 }  // namespace
-
-std::mutex& PluginTurns() {
-  static std::mutex turns;
-  return turns;
-}
 
 }  // namespace host
 
