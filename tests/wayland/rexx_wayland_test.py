@@ -339,12 +339,14 @@ class WhatEveryProcessAgreesOn(Base):
         # A program may title its window with any bytes (a Latin-1 "é"
         # here); sway's tree holds them as they are.
         plain = Windows(self.wayland, "Plain window")
-        if COMPOSITOR == "labwc":
-            # wlroots 0.18 checks titles: "xdg_toplevel title is not valid
-            # UTF-8", and the client is cut off.
+        try:
+            latin1 = Windows(self.wayland, b"caf\xe9")
+        except RuntimeError:
+            # wlroots 0.18 (labwc, and sway on Debian 13) checks titles:
+            # "xdg_toplevel title is not valid UTF-8", and the client is cut
+            # off, so no program there can show such a title.
             self.wayland.close(plain.process)
-            self.skipTest("labwc refuses a title that is not UTF-8")
-        latin1 = Windows(self.wayland, b"caf\xe9")
+            self.skipTest(COMPOSITOR + " refuses a title that is not UTF-8")
         rows = {title: pid for _, pid, title in self.entries()}
         self.assertEqual(rows.get("Plain window"), self.listed_pid(plain.process), rows)
         self.assertEqual(rows.get("caf?"), self.listed_pid(latin1.process), rows)
