@@ -28,8 +28,18 @@ install(FILES ${copyright} ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # What lintian asks of a shared library that does not hold for a module
 # that interpreters dlopen by name, said once with the reasons (only where
 # the package's prefix puts it in lintian's own folder).
+# The library names that lintian finds are the ones built, sorted as it
+# lists them.
+set(sonames libtlfunc)
+foreach(plugin ${TLFUNC_PLUGINS})
+  get_target_property(name ${plugin} OUTPUT_NAME)
+  list(APPEND sonames lib${name})
+endforeach()
+list(SORT sonames)
+list(JOIN sonames " " TLFUNC_SONAMES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides.in ${CMAKE_BINARY_DIR}/lintian-overrides @ONLY)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+  install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tlfunc)
 endif()
 
@@ -53,10 +63,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends and Recommends come from the built libraries, at packaging time.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_depends.cmake)
 set(CPACK_TLFUNC_LIBRARY ${CMAKE_BINARY_DIR}/libtlfunc.so)
-set(CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-x11.so)
-if(TLFUNC_WAYLAND)
-  list(APPEND CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-wayland.so)
-endif()
+set(CPACK_TLFUNC_PLUGINS "")
+foreach(plugin ${TLFUNC_PLUGINS})
+  get_target_property(name ${plugin} OUTPUT_NAME)
+  list(APPEND CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/lib${name}.so)
+endforeach()
 set(CPACK_TLFUNC_WORK ${CMAKE_BINARY_DIR}/shlibdeps)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)
