@@ -1,0 +1,77 @@
+// The session bus, through sd-bus, and the calls the package makes on it:
+// to the bus itself (who owns a name) and to the package's GNOME Shell
+// extension (its window list, activation, the skip-taskbar state). Every
+// call waits on the socket against the caller's deadline, the connection's
+// start included, so a shell or bus that keeps silent costs no more.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct sd_bus;
+struct sd_bus_message;
+
+namespace host {
+
+using Clock = std::chrono::steady_clock;
+
+// The extension's name on the bus, its object and interface.
+constexpr char kSwitchListName[] = "org.tlfunc.SwitchList";
+constexpr char kSwitchListPath[] = "/org/tlfunc/SwitchList";
+constexpr char kSwitchListInterface[] = "org.tlfunc.SwitchList";
+// GNOME Shell's own name.
+constexpr char kGnomeShellName[] = "org.gnome.Shell";
+
+// A window as the extension names it.
+struct ShellWindow {
+  uint32_t handle = 0;  // the extension's: never reused while the shell runs
+  std::string title;    // UTF-8
+  uint32_t pid = 0;     // 0 when unknown
+  bool skipTaskbar = false, minimized = false;
+};
+
+// An answer of GetWindows: the change count, and the windows in the
+// shell's order unless the count was the one the call named.
+struct ShellListing {
+  uint32_t changes = 0;
+  bool unchanged = false;
+  std::vector<ShellWindow> windows;
+  std::string sender;  // the unique name of the shell that answered
+};
+
+class ShellBus {
+ public:
+  // Connects to the session bus (DBUS_SESSION_BUS_ADDRESS, else the
+  // user's runtime folder); nullptr when there is none.
+  static ShellBus* Open();
+  ~ShellBus();
+  ShellBus(const ShellBus&) = delete;
+  ShellBus& operator=(const ShellBus&) = delete;
+
+  // Whether `name` has an owner; nullopt when the bus does not answer.
+  std::optional<bool> HasOwner(const char* name, Clock::time_point deadline);
+  std::optional<ShellListing> GetWindows(uint32_t known, Clock::time_point deadline);
+  // Whether the extension knew the handle (and, for the skip-taskbar
+  // state, could change it); nullopt when it did not answer.
+  std::optional<bool> Activate(uint32_t handle, Clock::time_point deadline);
+  std::optional<bool> SetSkipTaskbar(uint32_t handle, bool skip, Clock::time_point deadline);
+
+  // The connection broke; a new one is needed.
+  bool Broken() const { return broken_; }
+
+ private:
+  explicit ShellBus(sd_bus* bus) : bus_(bus) {}
+  // Sends `call` (taken) and answers its reply, or nullptr on an error
+  // reply, a broken connection or the deadline.
+  sd_bus_message* Call(sd_bus_message* call, Clock::time_point deadline);
+  sd_bus_message* NewCall(const char* destination, const char* path, const char* interface, const char* member);
+  std::optional<bool> AskBool(sd_bus_message* call, Clock::time_point deadline);
+
+  sd_bus* bus_;
+  bool broken_ = false;
+};
+
+}  // namespace host

@@ -1,0 +1,55 @@
+// What the process knows of GNOME Shell's windows between calls: the
+// extension's last list, kept while its change count holds, so that a call
+// costs one small round trip unless a window changed.
+//
+// A switch handle is the extension's handle for the window, which no other
+// window takes while the shell runs. After the shell is restarted under a
+// running program, the new shell's handles are moved past every handle the
+// program has seen, so that none names two windows.
+#pragma once
+
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/linux/gnome/shell_bus.h"
+#include "platform/shell.h"
+
+namespace host {
+
+// The part of a call's bound that its waits on the shell may use.
+constexpr std::chrono::milliseconds kCallBound{2500};
+
+struct ShellSession {
+  ShellBus* bus = nullptr;
+  uint32_t changes = 0;  // the extension's count for `windows`; 0 before the first list
+  std::vector<ShellWindow> windows;  // in the shell's order, with our handles
+  std::vector<SWENTRY> entries;      // the same, as the switch list's entries
+  std::unordered_map<HSWITCH, std::size_t> entryOf;
+  // The last call counted the list: the filling call that follows answers
+  // from the same view, so that count and entries agree.
+  bool justCounted = false;
+  HSWITCH ownWindow = 0;  // this process's own entry once found
+};
+
+// The session for the call under way, brought up to date by one round trip
+// unless `refresh` is false; nullptr when the extension does not answer. A
+// call that failed leaves the shell alone for a while.
+ShellSession* CurrentShell(Clock::time_point deadline, bool refresh = true);
+
+// The session as the last call left it, or nullptr; no round trip.
+const ShellSession* KeptShell();
+
+// Asks the extension again (one round trip); false when it did not answer.
+bool Refresh(ShellSession& session, Clock::time_point deadline);
+
+// The entry of `handle`, or nullptr when it is not listed.
+const SWENTRY* FindEntry(const ShellSession& session, HSWITCH handle);
+
+// The extension's handle for our `handle`.
+uint32_t ExtensionHandle(HSWITCH handle);
+
+// The control data of a window as the switch list shows it.
+SWCNTRL ControlOf(const ShellWindow& window);
+
+}  // namespace host
