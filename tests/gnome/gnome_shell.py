@@ -200,7 +200,7 @@ class GnomeShell:
         def up():
             if self.process.poll() is not None:
                 raise CannotStart("gnome-shell cannot run here: " + self.log_text()[-3000:])
-            return self.has_owner(wanted) and (RIG_UUID not in self.enabled or self.eval("1") == 1)
+            return self.has_owner(wanted) and (RIG_UUID not in self.enabled or self.answers())
         if not wait_until(up, timeout=90, step=0.1):
             raise CannotStart("gnome-shell did not come up within 90 s: " + self.log_text()[-3000:])
         self.env["WAYLAND_DISPLAY"] = os.path.join(self.run_dir, self.wayland_name)
@@ -275,6 +275,14 @@ class GnomeShell:
         `title`."""
         return self.eval(self.WINDOWS + ".filter(w => w.get_title() == %s).map(w => %s)"
                          % (json.dumps(title), action))
+
+    def answers(self):
+        """Whether Eval answers yet: the shell may take its names on the
+        bus before it exports its objects."""
+        try:
+            return self.eval("1") == 1
+        except RuntimeError:
+            return False
 
     def overview_visible(self):
         return self.eval("Main.overview.visible")
