@@ -27,6 +27,7 @@ import json
 import os
 import pwd
 import re
+import select
 import shutil
 import signal
 import subprocess
@@ -292,6 +293,19 @@ class GnomeShell:
         process = subprocess.Popen(command, env=env or self.env, start_new_session=True,
                                    **as_user(self.user), **kwargs)
         self.clients.append(process)
+        return process
+
+    def client(self, *titles, count=1):
+        """Starts the Wayland plugin's test client (WAYLAND_CLIENT) with a
+        window per title, `count` of each; answers the process once the
+        shell has shown them."""
+        program = os.environ["WAYLAND_CLIENT"]
+        if self.user:
+            program = os.path.join(shared_copy([program]), os.path.basename(program))
+        process = self.start(program, "--count", str(count), *titles,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+        if not select.select([process.stdout], [], [], 60)[0] or process.stdout.readline() != b"ready\n":
+            raise RuntimeError("the test client showed no window")
         return process
 
     def close(self, process):

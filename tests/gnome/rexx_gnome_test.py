@@ -38,13 +38,7 @@ class Windows:
     """Our Wayland client's windows and what it says of their activation."""
 
     def __init__(self, shell, *titles, count=1):
-        client = os.environ["WAYLAND_CLIENT"]
-        if shell.user:
-            client = os.path.join(shared_copy([client]), os.path.basename(client))
-        self.process = shell.start(client, "--count", str(count), *titles,
-                                   stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
-        if not select.select([self.process.stdout], [], [], 30)[0] or self.process.stdout.readline() != b"ready\n":
-            raise RuntimeError("the test client showed no window")
+        self.process = shell.client(*titles, count=count)
         self.active = set()
 
     def is_active(self, title):
