@@ -24,7 +24,9 @@ well under one frame (16 ms).
 import os
 import shutil
 import statistics
+import subprocess
 import sys
+import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 TESTS = os.path.join(HERE, "..", "..", "tests")
@@ -34,7 +36,8 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("WAYLAND_CLIENT", os.path.join(BUILD, "tests", "wayland", "wayland_client"))
 import gnome_shell  # noqa: E402
 from compositor import Compositor  # noqa: E402
-from wayland_bench import FIRST_CALL, LOOP, run_rexx, syscalls  # noqa: E402
+from desktop import as_user  # noqa: E402
+from wayland_bench import FIRST_CALL, LOOP, run_rexx  # noqa: E402
 
 gnome_shell.own_namespace()
 WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500").split()]
@@ -47,10 +50,26 @@ PACKING = ("(() => { const list = Main.extensionManager.lookup('%s').stateObj._s
            " times.sort((a, b) => a - b); return times[25]; })()" % gnome_shell.UUID)
 
 
-def per_call(rexx, env, have_strace, calls):
+def syscalls(rexx, env, body, folder):
+    """Counts of each system call of a Regina run of `body`, as the
+    desktop's user: the session bus lets no other user in."""
+    path = rexx.write(body)
+    report = tempfile.mktemp(suffix=".strace", dir=folder)
+    subprocess.run(["strace", "-f", "-c", "-o", report, "regina", path], env=env, capture_output=True,
+                   timeout=120, **as_user(rexx.user))
+    counts = {}
+    with open(report) as f:
+        for line in f.read().splitlines():
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1].isidentifier() and fields[3].isdigit():
+                counts[fields[-1]] = int(fields[3])
+    return counts
+
+
+def per_call(rexx, env, have_strace, calls, folder):
     if not have_strace:
         return float("nan"), float("nan")
-    loop_counts, first_counts = syscalls(rexx, env, LOOP), syscalls(rexx, env, FIRST_CALL)
+    loop_counts, first_counts = syscalls(rexx, env, LOOP, folder), syscalls(rexx, env, FIRST_CALL, folder)
     sends = (loop_counts.get("sendmsg", 0) - first_counts.get("sendmsg", 0)) / calls
     total = (sum(loop_counts.values()) - sum(first_counts.values())) / calls
     return sends, total
@@ -85,9 +104,9 @@ def main():
                     listed[name] = int(n)
             loop = {name: statistics.median(times) for name, times in loops.items()}
             packing = shell.eval(PACKING)
-            for name, _, rexx in desktops:
+            for name, desktop, rexx in desktops:
                 calls = 1 + 2 * listed[name]
-                sends, total = per_call(rexx, envs[name], have_strace, calls)
+                sends, total = per_call(rexx, envs[name], have_strace, calls, desktop.run_dir)
                 goal = ""
                 if count == 500 and name == "gnome":
                     met_loop = loop["gnome"] <= LOOP_GOAL * loop["sway"]

@@ -3,6 +3,7 @@
 #include <systemd/sd-bus.h>
 
 #include <algorithm>
+#include <string>
 
 namespace host {
 
@@ -33,6 +34,44 @@ ShellBus* ShellBus::Open() {
 }
 
 ShellBus::~ShellBus() { sd_bus_flush_close_unref(bus_); }
+
+int ShellBus::Told(sd_bus_message*, void* data, sd_bus_error*) {
+  static_cast<ShellBus*>(data)->changed_ = true;
+  return 0;
+}
+
+void ShellBus::Watch() {
+  if (watching_ || broken_) return;
+  watching_ = true;
+  // Floating matches live as long as the connection; the bus's answers
+  // are read by later calls. Any other sender of this signal would be
+  // harmless: it only makes the list be asked again.
+  const std::string changed = std::string("type='signal',path='") + kSwitchListPath + "',interface='" +
+                              kSwitchListInterface + "',member='Changed'";
+  const std::string owner = std::string(
+                                "type='signal',sender='org.freedesktop.DBus',path='/org/freedesktop/DBus',"
+                                "interface='org.freedesktop.DBus',member='NameOwnerChanged',arg0='") +
+                            kSwitchListName + "'";
+  if (sd_bus_add_match_async(bus_, nullptr, changed.c_str(), Told, nullptr, this) < 0 ||
+      sd_bus_add_match_async(bus_, nullptr, owner.c_str(), Told, nullptr, this) < 0)
+    broken_ = true;
+  changed_ = true;
+}
+
+bool ShellBus::Drain() {
+  while (!broken_) {
+    int processed = sd_bus_process(bus_, nullptr);
+    if (processed < 0) broken_ = true;
+    if (processed <= 0) break;
+  }
+  return !broken_;
+}
+
+bool ShellBus::TakeChanged() {
+  bool changed = changed_;
+  changed_ = false;
+  return changed;
+}
 
 sd_bus_message* ShellBus::NewCall(const char* destination, const char* path, const char* interface,
                                   const char* member) {

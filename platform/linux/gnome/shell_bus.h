@@ -5,14 +5,13 @@
 // start included, so a shell or bus that keeps silent costs no more.
 #pragma once
 
+#include <systemd/sd-bus.h>
+
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
-
-struct sd_bus;
-struct sd_bus_message;
 
 namespace host {
 
@@ -59,6 +58,16 @@ class ShellBus {
   std::optional<bool> Activate(uint32_t handle, Clock::time_point deadline);
   std::optional<bool> SetSkipTaskbar(uint32_t handle, bool skip, Clock::time_point deadline);
 
+  // Has the bus tell this connection when the extension's list changes
+  // and when its name changes hands; asked once, answered as later calls
+  // read the socket.
+  void Watch();
+  // Reads what has come in, without waiting; false on a broken connection.
+  bool Drain();
+  // Whether the list changed (or the name changed hands) since the last
+  // time this was asked, as far as what has been read tells.
+  bool TakeChanged();
+
   // The connection broke; a new one is needed.
   bool Broken() const { return broken_; }
 
@@ -70,8 +79,12 @@ class ShellBus {
   sd_bus_message* NewCall(const char* destination, const char* path, const char* interface, const char* member);
   std::optional<bool> AskBool(sd_bus_message* call, Clock::time_point deadline);
 
+  static int Told(sd_bus_message* message, void* data, sd_bus_error* error);
+
   sd_bus* bus_;
   bool broken_ = false;
+  bool watching_ = false;
+  bool changed_ = true;  // nothing known yet
 };
 
 }  // namespace host

@@ -37,6 +37,7 @@ void Rebuild(ShellSession& s, std::vector<ShellWindow> windows) {
 
 void Fail() {
   listed = false;
+  session.changes = 0;  // the whole list, next time
   retryAfter = Clock::now() + kRetryPause;
 }
 
@@ -54,7 +55,15 @@ SWCNTRL ControlOf(const ShellWindow& window) {
   return control;
 }
 
-bool Refresh(ShellSession& s, Clock::time_point deadline) {
+bool Refresh(ShellSession& s, Clock::time_point deadline, bool ask) {
+  s.bus->Watch();
+  if (!s.bus->Drain()) {
+    Fail();
+    return false;
+  }
+  // Taken before asking: a change told while the answer is under way
+  // makes the next call ask again.
+  if (!s.bus->TakeChanged() && listed && !ask) return true;
   std::optional<ShellListing> listing = s.bus->GetWindows(s.changes, deadline);
   if (listing && listing->sender != owner) {
     // Another shell: its handles start again from 1.

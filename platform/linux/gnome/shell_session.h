@@ -1,6 +1,8 @@
 // What the process knows of GNOME Shell's windows between calls: the
-// extension's last list, kept while its change count holds, so that a call
-// costs one small round trip unless a window changed.
+// extension's last list, kept until the extension tells of a change (its
+// Changed signal, read from the socket without waiting) or its name
+// changes hands, so that a call makes no round trip unless a window
+// changed.
 //
 // A switch handle is the extension's handle for the window, which no other
 // window takes while the shell runs. After the shell is restarted under a
@@ -40,8 +42,10 @@ ShellSession* CurrentShell(Clock::time_point deadline, bool refresh = true);
 // The session as the last call left it, or nullptr; no round trip.
 const ShellSession* KeptShell();
 
-// Asks the extension again (one round trip); false when it did not answer.
-bool Refresh(ShellSession& session, Clock::time_point deadline);
+// Brings the list up to date: asks the extension again (one round trip)
+// where it told of a change, or always with `ask`; false when it did not
+// answer.
+bool Refresh(ShellSession& session, Clock::time_point deadline, bool ask = false);
 
 // The entry of `handle`, or nullptr when it is not listed.
 const SWENTRY* FindEntry(const ShellSession& session, HSWITCH handle);

@@ -38,6 +38,11 @@ const INTERFACE = `<node>
       <arg type="b" name="skip" direction="in"/>
       <arg type="b" name="done" direction="out"/>
     </method>
+    <!-- The list changed: its new change count. Told once for the
+         changes of one turn of the shell's main loop. -->
+    <signal name="Changed">
+      <arg type="u" name="changes"/>
+    </signal>
   </interface>
 </node>`;
 
@@ -64,7 +69,11 @@ function canSetSkipTaskbar() {
 // by the window manager's signals; the packed list is made once for each
 // change count.
 class WindowList {
-    constructor() {
+    // `changed` is called, with the new change count, once for the changes
+    // of one turn of the main loop.
+    constructor(changed) {
+        this._tell = changed;
+        this._telling = 0;
         this._handles = new Map();  // window -> handle
         this._windows = new Map();  // handle -> window
         this._signals = new Map();  // window -> its signal ids
@@ -77,6 +86,8 @@ class WindowList {
     }
 
     destroy() {
+        if (this._telling)
+            GLib.source_remove(this._telling);
         global.display.disconnect(this._created);
         for (const [window, ids] of this._signals)
             ids.forEach(id => window.disconnect(id));
@@ -117,6 +128,13 @@ class WindowList {
     _changed() {
         this._changes = this._changes >= 0xffffffff ? 1 : this._changes + 1;
         this._packed = null;
+        if (!this._telling) {
+            this._telling = GLib.idle_add(GLib.PRIORITY_HIGH_IDLE, () => {
+                this._telling = 0;
+                this._tell(this._changes);
+                return GLib.SOURCE_REMOVE;
+            });
+        }
     }
 
     // Override-redirect windows (menus, tooltips) are no one's to switch to.
@@ -197,10 +215,11 @@ class Activator {
 // The bus object: what the interface's methods do.
 class SwitchListService {
     constructor() {
-        this._list = new WindowList();
+        this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
+        this._list = new WindowList(changes =>
+            this._object.emit_signal('Changed', new GLib.Variant('(u)', [changes])));
         this._activator = new Activator();
         this._settable = canSetSkipTaskbar();
-        this._object = Gio.DBusExportedObject.wrapJSObject(INTERFACE, this);
         this._object.export(Gio.DBus.session, OBJECT_PATH);
         // Named only once the object is there to answer.
         this._name = Gio.bus_own_name_on_connection(Gio.DBus.session, BUS_NAME,
