@@ -48,10 +48,12 @@ set(CPACK_PACKAGE_NAME tlfunc)
 set(CPACK_PACKAGE_CONTACT "${TLFUNC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "REXX functions for the window list, the text console, a pause and a beep")
-set(CPACK_PACKAGE_DESCRIPTION "TLFUNC is a REXX external function package for the Regina interpreter:
-34 functions for the desktop's window list, the text console (colours,
-cursor, clearing, writing with wrap and scroll, text modes), a pause
-and a beep. See tlfunc(7).")
+set(CPACK_PACKAGE_DESCRIPTION "TLFUNC is a REXX external function package for the Regina and Open
+Object Rexx 5 interpreters: 34 functions for the desktop's window list,
+the text console (colours, cursor, clearing, writing with wrap and
+scroll, text modes), a pause and a beep. Regina and ooRexx load it by
+RxFuncAdd; ooRexx also as a native package, by ::requires 'tlfunc'
+LIBRARY. See tlfunc(7).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_STRIP_FILES ON)

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Prints what a test run left out and why: every `skipped:` line that a
-test printed, by test, from the last ctest log of each build folder named;
+"""Prints what a test run left out and why: every `skipped:` (or `SKIP:`)
+line that a test printed, by test, from the last ctest log of each build folder named;
 and, for the quick run, the tests it did not run (given as `--not-run
 REGEX=REASON` pairs).
 
@@ -10,6 +10,9 @@ REGEX=REASON` pairs).
 import os
 import re
 import sys
+
+
+SKIP_LINE = re.compile(r"^(skipped|SKIP):\s*")
 
 
 def skip_lines(build):
@@ -23,8 +26,8 @@ def skip_lines(build):
             started = re.match(r"\d+/\d+ Test: (\S+)", line)
             if started:
                 test = started.group(1)
-            elif test and line.startswith("skipped:"):
-                found.append((test, line[len("skipped:"):].strip()))
+            elif test and SKIP_LINE.match(line):
+                found.append((test, SKIP_LINE.sub("", line).strip()))
     return found
 
 

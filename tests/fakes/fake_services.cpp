@@ -29,25 +29,21 @@ SWENTRY* Find(HSWITCH handle) {
 }  // namespace
 
 // REXX API
-APIRET APIENTRY RexxRegisterFunctionDll(PCSZ name, PCSZ module, PCSZ entry) {
+int rexx::RexxRegisterFunctionDll(const char* name, const char* module, const char* entry) {
   fake::registered.push_back(std::string(name) + " " + module + " " + entry);
-  return 0;
+  return kFunctionOk;
 }
-APIRET APIENTRY RexxQueryFunction(PCSZ name) {
+int rexx::RexxQueryFunction(const char* name) {
   const std::string sought = std::string(name) + " ";
   for (const auto& r : fake::registered)
-    if (r.starts_with(sought)) return RXFUNC_OK;
-  return RXFUNC_NOTREG;
+    if (r.starts_with(sought)) return kFunctionOk;
+  return kFunctionNotRegistered;
 }
-APIRET APIENTRY RexxDeregisterFunction(PCSZ name) {
+int rexx::RexxDeregisterFunction(const char* name) {
   fake::deregistered.emplace_back(name);
-  return 30;  // not registered: the package must go on anyway
+  return kFunctionNotRegistered;  // the package must go on anyway
 }
-PVOID APIENTRY RexxAllocateMemory(ULONG size) { return std::malloc(size); }
-APIRET APIENTRY RexxFreeMemory(PVOID block) {
-  std::free(block);
-  return 0;
-}
+void* rexx::RexxAllocateMemory(std::size_t size) { return std::malloc(size); }
 
 // Shell
 uint32_t WinQuerySwitchList(HAB hab, SWBLOCK* block, uint32_t length) {

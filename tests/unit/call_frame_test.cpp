@@ -126,7 +126,7 @@ TEST_F(ResultStore, WritesTheTextAndOneZeroByteIntoTheInterpretersBuffer) {
   for (std::size_t length : {std::size_t{0}, std::size_t{1}, std::size_t{255}}) {
     char buffer[257];
     std::fill_n(buffer, 257, '#');
-    RXSTRING record{256, buffer};
+    rexx::RXSTRING record{256, buffer};
     tl::ResultRecord result{&record, 256};
     tl::SetResult(tl::ShortText(std::string(length, 'x')), result);
     EXPECT_EQ(record.strlength, length);
@@ -140,7 +140,7 @@ TEST_F(ResultStore, WritesTheTextAndOneZeroByteIntoTheInterpretersBuffer) {
 TEST_F(ResultStore, SmallOrMissingBufferGetsTheInterpretersMemory) {
   char small[4];
   std::fill_n(small, 4, '#');
-  RXSTRING record{4, small};
+  rexx::RXSTRING record{4, small};
   tl::ResultRecord result{&record, 4};
   tl::SetResult(tl::ShortText("-2147483648"), result);
   EXPECT_NE(record.strptr, small);
@@ -148,7 +148,7 @@ TEST_F(ResultStore, SmallOrMissingBufferGetsTheInterpretersMemory) {
   EXPECT_EQ(std::string(small, 4), "####");
   std::free(record.strptr);
 
-  RXSTRING none{0, nullptr};
+  rexx::RXSTRING none{0, nullptr};
   tl::ResultRecord noBuffer{&none, 0};
   tl::SetResult(tl::ShortText("1"), noBuffer);
   ASSERT_NE(none.strptr, nullptr);
@@ -159,7 +159,7 @@ TEST_F(ResultStore, SmallOrMissingBufferGetsTheInterpretersMemory) {
 TEST_F(ResultStore, SecondStoreUsesTheBufferSizeTheCallCameWith) {
   // "-1" then a handle: the first store must not shrink what the second may use.
   char buffer[256];
-  RXSTRING record{256, buffer};
+  rexx::RXSTRING record{256, buffer};
   tl::ResultRecord result{&record, 256};
   tl::SetResult(tl::ShortText("-1"), result);
   tl::SetResult(tl::ShortText("-2147483648"), result);
@@ -194,7 +194,7 @@ namespace {
 TEST(CallFrameInput, NullArrayAndNullResultRecordDoNotCrash) {
   fake::Reset();
   for (std::size_t position = 3; position <= tl::kFunctionCount; ++position) {
-    const ULONG argc = tl::FunctionTable[position - 1].rule == tl::CountRule::ExactlyTwo ? 2 : 1;
+    const std::size_t argc = tl::FunctionTable[position - 1].rule == tl::CountRule::ExactlyTwo ? 2 : 1;
     EXPECT_EQ(tl::CallFunction(position, argc, nullptr, nullptr), 0u) << tl::FunctionTable[position - 1].name;
   }
 }

@@ -16,11 +16,11 @@
 namespace test {
 
 struct RexxCall {
-  ULONG answer = 0;
+  std::size_t answer = 0;
   // On the heap, so that the record still points at it after a move.
   std::unique_ptr<char[]> storage{new char[256]};
   char* buffer = storage.get();
-  RXSTRING result{256, buffer};
+  rexx::RXSTRING result{256, buffer};
 
   std::string Result() const { return std::string(result.strptr, result.strlength); }
   bool Untouched() const {
@@ -40,12 +40,12 @@ inline RexxCall CallByPosition(std::size_t position, const std::vector<Arg>& arg
   if (position < 1 || position > tl::kFunctionCount) {
     // A misspelt name fails its case; the other cases still run.
     ADD_FAILURE() << "no function at position " << position;
-    call.answer = ~ULONG{0};
+    call.answer = ~std::size_t{0};
     return call;
   }
   std::vector<std::string> storage;
   storage.reserve(args.size());
-  std::vector<RXSTRING> argv;
+  std::vector<rexx::RXSTRING> argv;
   for (const Arg& a : args) {
     if (a) {
       storage.push_back(*a);
@@ -69,7 +69,7 @@ inline RexxCall Call(const char* name, const std::vector<Arg>& args = {}) {
   if (position == 0) {
     ADD_FAILURE() << "no function named " << name;
     RexxCall call;
-    call.answer = ~ULONG{0};
+    call.answer = ~std::size_t{0};
     return call;
   }
   return CallByPosition(position, args);

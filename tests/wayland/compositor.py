@@ -110,6 +110,13 @@ class Compositor:
         signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
         if not shutil.which(PROGRAMS[self.name]):
             skip(PROGRAMS[self.name] + " is not installed")
+        # wlroots (sway) keeps its buffers and keymaps in POSIX shared memory:
+        # without a /dev/shm that everyone may write to (a chroot that did not
+        # mount one) its clients fail, and nothing of the package's is tried.
+        shm = os.stat("/dev/shm") if os.path.isdir("/dev/shm") else None
+        if self.name == "sway" and not (shm and shm.st_mode & 0o1777 == 0o1777):
+            skip("/dev/shm is not a shared-memory folder that everyone may write to here, which sway needs "
+                 "(mount -t tmpfs -o mode=1777 tmpfs /dev/shm)")
         try:
             self._start()
         except CannotStart as why:

@@ -176,14 +176,18 @@ class SwitchListOnTheCompositor(Base):
         brief = Windows(self.wayland, "Brief window")
         lines = self.say(
             "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "'kill' tlGetItemidProcess(h)\n"
+            "call KillOwner h\n"
             "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
             "say '[' || tlGetItemTitle(h) || ']'\n"
             "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
             "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
             "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
             "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "'kill' tlGetItemidProcess(g)",
+            "call KillOwner g; exit\n"
+            # A pid of 0 (not known yet) must never reach kill, which would
+            # end every process of the group.
+            "KillOwner: do 200 while tlGetItemidProcess(arg(1)) <= 0; call DosSleep 20; end\n"
+            "  if tlGetItemidProcess(arg(1)) > 0 then 'kill' tlGetItemidProcess(arg(1)); return",
             extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
         brief.process.wait()
         self.wayland.clients.remove(brief.process)

@@ -94,8 +94,6 @@ HSWITCH NewHandle() {
   return lastHandle;
 }
 
-const DesktopSession* KeptDesktop() { return session && !session->compositor.failed ? session : nullptr; }
-
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {
     Close(session);

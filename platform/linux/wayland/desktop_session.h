@@ -8,9 +8,9 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/linux/desktop/switch_entries.h"
 #include "platform/linux/wayland/compositor.h"
 #include "platform/shell.h"
 
@@ -44,11 +44,7 @@ struct DesktopSession {
   // The entries of the ready windows, in list order; rebuilt when anything
   // changed.
   bool entriesStale = true;
-  std::vector<SWENTRY> entries;
-  std::unordered_map<HSWITCH, std::size_t> entryOf;  // where each handle's entry is
-  // The last call counted the list: the filling call that follows answers
-  // from the same view, so that count and entries agree.
-  bool justCounted = false;
+  SwitchEntries entries;
   // This process's own entry once found, and the terminal title that
   // found it.
   HSWITCH ownWindow = 0;
@@ -64,18 +60,13 @@ HSWITCH NewHandle();
 // later call, after a pause.
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh = true);
 
-// The session as the last call left it, or nullptr; no round trip.
-const DesktopSession* KeptDesktop();
-
 // Whether the session offers a window list at all.
 inline bool HasWindowList(const DesktopSession& desktop) {
   return desktop.compositor.wlr != nullptr || desktop.compositor.plasma != nullptr;
 }
 
 // The entries, rebuilt where stale.
-const std::vector<SWENTRY>& Entries(DesktopSession& desktop);
-// The entry of `handle`, or nullptr when it is not listed.
-const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle);
+const SwitchEntries& Entries(DesktopSession& desktop);
 // The window of `handle`, or nullptr when it is not listed.
 Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle);
 

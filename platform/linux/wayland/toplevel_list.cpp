@@ -1,13 +1,10 @@
 // The windows as the compositor's list protocol tells them. Each event
 // updates the kept toplevel it names and marks the entries stale.
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
 #include <unordered_map>
 
 #include "plasma-window-management-client-protocol.h"
-#include "platform/linux/codepage/cp866.h"
+#include "platform/linux/process/process_tree.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
@@ -128,25 +125,29 @@ void PlasmaParent(void*, org_kde_plasma_window*, org_kde_plasma_window*) {}
 void PlasmaGeometry(void*, org_kde_plasma_window*, int32_t, int32_t, uint32_t, uint32_t) {}
 void PlasmaMenu(void*, org_kde_plasma_window*, const char*, const char*) {}
 
-constexpr org_kde_plasma_window_listener kPlasmaWindow{
-    .title_changed = PlasmaTitle,
-    .app_id_changed = PlasmaAppId,
-    .state_changed = PlasmaState,
-    .virtual_desktop_changed = PlasmaInt,
-    .themed_icon_name_changed = PlasmaString,
-    .unmapped = PlasmaUnmapped,
-    .initial_state = PlasmaInitialState,
-    .parent_window = PlasmaParent,
-    .geometry = PlasmaGeometry,
-    .icon_changed = PlasmaNothing,
-    .pid_changed = PlasmaPid,
-    .virtual_desktop_entered = PlasmaString,
-    .virtual_desktop_left = PlasmaString,
-    .application_menu = PlasmaMenu,
-    .activity_entered = PlasmaString,
-    .activity_left = PlasmaString,
-    .resource_name_changed = PlasmaString,
-};
+// Each entry set by name: a newer release's protocol has events beyond
+// the version bound, which are never sent, and whose entries stay null.
+const org_kde_plasma_window_listener kPlasmaWindow = [] {
+  org_kde_plasma_window_listener listener{};
+  listener.title_changed = PlasmaTitle;
+  listener.app_id_changed = PlasmaAppId;
+  listener.state_changed = PlasmaState;
+  listener.virtual_desktop_changed = PlasmaInt;
+  listener.themed_icon_name_changed = PlasmaString;
+  listener.unmapped = PlasmaUnmapped;
+  listener.initial_state = PlasmaInitialState;
+  listener.parent_window = PlasmaParent;
+  listener.geometry = PlasmaGeometry;
+  listener.icon_changed = PlasmaNothing;
+  listener.pid_changed = PlasmaPid;
+  listener.virtual_desktop_entered = PlasmaString;
+  listener.virtual_desktop_left = PlasmaString;
+  listener.application_menu = PlasmaMenu;
+  listener.activity_entered = PlasmaString;
+  listener.activity_left = PlasmaString;
+  listener.resource_name_changed = PlasmaString;
+  return listener;
+}();
 
 void PlasmaShowDesktop(void*, org_kde_plasma_window_management*, uint32_t) {}
 
@@ -172,24 +173,23 @@ void PlasmaStackingOrder(void* data, org_kde_plasma_window_management*, wl_array
 void PlasmaStackingUuids(void*, org_kde_plasma_window_management*, const char*) {}
 void PlasmaWindowWithUuid(void*, org_kde_plasma_window_management*, uint32_t, const char*) {}
 
-constexpr org_kde_plasma_window_management_listener kPlasmaManagement{
-    .show_desktop_changed = PlasmaShowDesktop,
-    .window = PlasmaWindow,
-    .stacking_order_changed = PlasmaStackingOrder,
-    .stacking_order_uuid_changed = PlasmaStackingUuids,
-    .window_with_uuid = PlasmaWindowWithUuid,
-};
+const org_kde_plasma_window_management_listener kPlasmaManagement = [] {
+  org_kde_plasma_window_management_listener listener{};
+  listener.show_desktop_changed = PlasmaShowDesktop;
+  listener.window = PlasmaWindow;
+  listener.stacking_order_changed = PlasmaStackingOrder;
+  listener.stacking_order_uuid_changed = PlasmaStackingUuids;
+  listener.window_with_uuid = PlasmaWindowWithUuid;
+  return listener;
+}();
 
-SWCNTRL ControlOf(const Toplevel& toplevel) {
-  SWCNTRL control{};
-  control.hwnd = toplevel.handle;
-  control.idProcess = toplevel.pid;
-  control.idSession = toplevel.pid ? static_cast<uint32_t>(std::max<pid_t>(getsid(static_cast<pid_t>(toplevel.pid)), 0)) : 0;
-  control.uchVisibility = toplevel.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
-  control.fbJump = toplevel.skipSwitcher ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
-  std::string cp866 = Utf8ToCp866(toplevel.title);
-  std::memcpy(control.szSwtitle, cp866.data(), std::min(cp866.size(), sizeof control.szSwtitle - 1));
-  return control;
+SWENTRY EntryOf(const Toplevel& toplevel) {
+  return {toplevel.handle, ControlOf({.window = toplevel.handle,
+                                      .pid = toplevel.pid,
+                                      .session = SessionOf(toplevel.pid),
+                                      .title = toplevel.title,
+                                      .hidden = toplevel.skipTaskbar,
+                                      .unjumpable = toplevel.skipSwitcher})};
 }
 
 }  // namespace
@@ -209,15 +209,13 @@ void ForgetToplevels(DesktopSession& desktop) {
   }
   desktop.toplevels.clear();
   desktop.stackingOrder.clear();
-  desktop.entries.clear();
-  desktop.entryOf.clear();
+  desktop.entries.Clear();
   desktop.entriesStale = true;
 }
 
-const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
+const SwitchEntries& Entries(DesktopSession& desktop) {
   if (!desktop.entriesStale) return desktop.entries;
-  desktop.entries.clear();
-  desktop.entryOf.clear();
+  desktop.entries.Clear();
   std::vector<const Toplevel*> order;
   for (const auto& toplevel : desktop.toplevels)
     if (toplevel->ready) order.push_back(toplevel.get());
@@ -231,18 +229,9 @@ const std::vector<SWENTRY>& Entries(DesktopSession& desktop) {
     };
     std::stable_sort(order.begin(), order.end(), [&](auto* a, auto* b) { return place(a) < place(b); });
   }
-  for (const Toplevel* toplevel : order) {
-    desktop.entryOf.emplace(toplevel->handle, desktop.entries.size());
-    desktop.entries.push_back({toplevel->handle, ControlOf(*toplevel)});
-  }
+  for (const Toplevel* toplevel : order) desktop.entries.Add(EntryOf(*toplevel));
   desktop.entriesStale = false;
   return desktop.entries;
-}
-
-const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle) {
-  const std::vector<SWENTRY>& entries = Entries(desktop);
-  auto at = desktop.entryOf.find(handle);
-  return at == desktop.entryOf.end() ? nullptr : &entries[at->second];
 }
 
 Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle) {
