@@ -1,11 +1,6 @@
 #include "platform/linux/gnome/shell_session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstring>
-
-#include "platform/linux/codepage/cp866.h"
 
 namespace host {
 
@@ -23,15 +18,16 @@ std::string owner;
 uint32_t offset = 0;
 HSWITCH highest = 0;
 
+// The shell keeps no skip-pager state for its switcher: every window is
+// jumpable. The session is read when an entry is.
 void Rebuild(ShellSession& s, std::vector<ShellWindow> windows) {
   s.windows = std::move(windows);
-  s.entries.clear();
-  s.entryOf.clear();
+  s.entries.Clear();
   for (ShellWindow& window : s.windows) {
     window.handle += offset;
     highest = std::max(highest, window.handle);
-    s.entryOf.emplace(window.handle, s.entries.size());
-    s.entries.push_back({window.handle, ControlOf(window)});
+    WindowFacts facts{window.handle, window.pid, 0, window.title, window.skipTaskbar, false};
+    s.entries.Add({window.handle, ControlOf(facts)});
   }
 }
 
@@ -42,18 +38,6 @@ void Fail() {
 }
 
 }  // namespace
-
-SWCNTRL ControlOf(const ShellWindow& window) {
-  SWCNTRL control{};
-  control.hwnd = window.handle;
-  control.idProcess = window.pid;
-  control.idSession = window.pid ? static_cast<uint32_t>(std::max<pid_t>(getsid(static_cast<pid_t>(window.pid)), 0)) : 0;
-  control.uchVisibility = window.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
-  control.fbJump = SWL_JUMPABLE;  // the shell keeps no other state for its switcher
-  std::string cp866 = Utf8ToCp866(window.title);
-  std::memcpy(control.szSwtitle, cp866.data(), std::min(cp866.size(), sizeof control.szSwtitle - 1));
-  return control;
-}
 
 bool Refresh(ShellSession& s, Clock::time_point deadline, bool ask) {
   s.bus->Watch();
@@ -98,12 +82,6 @@ ShellSession* CurrentShell(Clock::time_point deadline, bool refresh) {
   return Refresh(session, deadline) ? &session : nullptr;
 }
 
-const ShellSession* KeptShell() { return listed ? &session : nullptr; }
-
-const SWENTRY* FindEntry(const ShellSession& s, HSWITCH handle) {
-  auto at = s.entryOf.find(handle);
-  return at == s.entryOf.end() ? nullptr : &s.entries[at->second];
-}
 
 uint32_t ExtensionHandle(HSWITCH handle) { return handle > offset ? handle - offset : 0; }
 

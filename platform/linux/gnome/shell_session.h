@@ -10,12 +10,10 @@
 // program has seen, so that none names two windows.
 #pragma once
 
-#include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/linux/desktop/switch_entries.h"
 #include "platform/linux/gnome/shell_bus.h"
-#include "platform/shell.h"
 
 namespace host {
 
@@ -26,12 +24,7 @@ struct ShellSession {
   ShellBus* bus = nullptr;
   uint32_t changes = 0;  // the extension's count for `windows`; 0 before the first list
   std::vector<ShellWindow> windows;  // in the shell's order, with our handles
-  std::vector<SWENTRY> entries;      // the same, as the switch list's entries
-  std::unordered_map<HSWITCH, std::size_t> entryOf;
-  // The last call counted the list: the filling call that follows answers
-  // from the same view, so that count and entries agree.
-  bool justCounted = false;
-  HSWITCH ownWindow = 0;  // this process's own entry once found
+  SwitchEntries entries;             // the same, as the switch list's entries
 };
 
 // The session for the call under way, brought up to date by one round trip
@@ -39,21 +32,12 @@ struct ShellSession {
 // call that failed leaves the shell alone for a while.
 ShellSession* CurrentShell(Clock::time_point deadline, bool refresh = true);
 
-// The session as the last call left it, or nullptr; no round trip.
-const ShellSession* KeptShell();
-
 // Brings the list up to date: asks the extension again (one round trip)
 // where it told of a change, or always with `ask`; false when it did not
 // answer.
 bool Refresh(ShellSession& session, Clock::time_point deadline, bool ask = false);
 
-// The entry of `handle`, or nullptr when it is not listed.
-const SWENTRY* FindEntry(const ShellSession& session, HSWITCH handle);
-
 // The extension's handle for our `handle`.
 uint32_t ExtensionHandle(HSWITCH handle);
-
-// The control data of a window as the switch list shows it.
-SWCNTRL ControlOf(const ShellWindow& window);
 
 }  // namespace host
