@@ -92,7 +92,8 @@ class Base(unittest.TestCase):
         answers the command and the file."""
         out = tempfile.mktemp(prefix="tl-gnome-out-", dir=self.shell.run_dir)
         path = self.rexx.write(body)
-        return "%s %s > %s 2>&1; echo $? > %s.done; sleep 30" % (REXX_SHELL, path, out, out), out
+        return "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; echo $? > %s.done; sleep 30" % (
+            os.path.join(self.shell.run_dir, self.shell.wayland_name), REXX_SHELL, path, out, out), out
 
     def output_of(self, out):
         self.assertTrue(wait_until(lambda: os.path.exists(out + ".done"), timeout=60), "the program did not end")
@@ -213,6 +214,7 @@ class SwitchListOnGnome(Base):
         self.assertEqual(lines, ["1", "4"] if settable else ["4", "4"])
 
     def test_another_windows_title_stays(self):
+        # Only its own program can name a window.
         h = self.handle_of("Gamma shared")
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
                          ["Gamma shared"])
@@ -238,6 +240,45 @@ class SwitchListOnGnome(Base):
                                         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.assertEqual(self.output_of(out), [command[2]], name)
             self.shell.close(terminal)
+
+    def test_renames_its_own_terminal_found_by_search(self):
+        if not shutil.which("foot"):
+            self.skipTest("foot is not installed")
+        # The program may start before its terminal's window is shown.
+        program, out = self.program(
+            "do 200 while tlSearchListByTitle('Terminal to rename') = -1; call DosSleep 20; end\n"
+            "h = tlSearchListByTitle('Terminal to rename'); call tlSetItemTitle h, 'Переименовано'\n"
+            "say tlGetItemTitle(h)")
+        terminal = self.shell.start("foot", "-T", "Terminal to rename", "sh", "-c", program,
+                                    env=self.rexx.env(self.shell.env), stdout=subprocess.DEVNULL,
+                                    stderr=subprocess.DEVNULL)
+        self.assertEqual(self.output_of(out), ["Переименовано"])
+        self.assertIn("Переименовано", [w["title"] for w in self.shell.windows()])
+        self.shell.close(terminal)
+
+    def test_current_among_windows_of_one_terminal_server(self):
+        # gnome-terminal, like foot --server, owns every window it shows:
+        # the pid alone cannot tell which is the program's.
+        if not shutil.which("footclient"):
+            self.skipTest("foot is not installed")
+        env = dict(self.rexx.env(self.shell.env), WAYLAND_DISPLAY=self.shell.wayland_name)
+        quiet = {"stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+        server = self.shell.start("foot", "--server", env=env, **quiet)
+        socket = os.path.join(self.shell.run_dir, "foot-%s.sock" % self.shell.wayland_name)
+        self.assertTrue(wait_until(lambda: os.path.exists(socket)))
+        other = self.shell.start("footclient", "-T", "Server window one", "sleep", "60", env=env, **quiet)
+        self.assertTrue(self.shell.shown("Server window one"))
+        program, out = self.program("h = tlGetCurrent(); say tlGetItemTitle(h)\n"
+                                    "call tlSetItemTitle h, 'Новое имя'; say tlGetItemTitle(h)")
+        terminal = self.shell.start("footclient", "-E", "-T", "Server window two", "sh", "-c", program, env=env,
+                                    **quiet)
+        self.assertEqual(self.output_of(out), ["Server window two", "Новое имя"])
+        titles = [w["title"] for w in self.shell.windows()]
+        self.assertIn("Новое имя", titles)
+        self.assertIn("Server window one", titles)
+        self.assertFalse([t for t in titles if t.startswith("TLFUNC-")])
+        for process in (terminal, other, server):
+            self.shell.close(process)
 
 
 class AfterStartUp(Base):
