@@ -22,7 +22,6 @@ move windows.
 Used as a context manager; everything stops on every way out, a signal
 from ctest's timeout included.
 """
-import atexit
 import json
 import os
 import pwd
@@ -32,11 +31,10 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
-from compositor import CannotStart, open_the_way, shared_copy, skip, test_user  # noqa: E402,F401
+from compositor import CannotStart, private_run_dir, shared_copy, skip  # noqa: E402
 from desktop import _stop, as_user, wait_until  # noqa: E402
 
 UUID = "switch-list@tlfunc"
@@ -130,13 +128,7 @@ class GnomeShell:
         return self
 
     def _prepare(self):
-        self.user = test_user()
-        if self.user:
-            open_the_way(self.user, [os.path.join(HERE, "..", ".."), os.getcwd()]
-                         + [p for p in (os.environ.get("OOREXX_HOME"),) if p])
-        self.run_dir = tempfile.mkdtemp(prefix="tl-gnome-run-")
-        atexit.register(shutil.rmtree, self.run_dir, ignore_errors=True)
-        os.chmod(self.run_dir, 0o700)
+        self.user, self.run_dir = private_run_dir("tl-gnome-run-")
         data = os.path.join(self.run_dir, "data")
         for folder in self.extensions:
             shutil.copytree(folder, os.path.join(data, "gnome-shell", "extensions"), dirs_exist_ok=True)

@@ -24,10 +24,10 @@ import gnome_shell  # noqa: E402
 from gnome_shell import UUID, GnomeShell, shared_copy, wait_until  # noqa: E402
 from desktop import Desktop  # noqa: E402
 from rig import REXX_SHELL  # noqa: E402
+from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 
 gnome_shell.own_namespace()
 LIBRARY_DIR, EXTENSIONS, RIG_EXTENSIONS = (sys.argv.pop(1) for _ in range(3))
-CALL_BOUND = 3.0  # seconds, whatever the shell does
 FOCUS_WAIT = 5.0  # the shell shows a focus change some 20 ms after it is asked
 ENABLE_LINE = ("TLFUNC: GNOME Shell lends its windows only through the package's extension, which is off: "
                "`gnome-extensions enable switch-list@tlfunc` turns it on (the shell reads a newly installed "
@@ -176,26 +176,9 @@ class SwitchListOnGnome(Base):
         # Within one program: its window closes, another with the same
         # title opens, and the old handle names nothing.
         brief = Windows(self.shell, "Brief window")
-        lines = self.say(
-            "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "'kill' tlGetItemidProcess(h)\n"
-            "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
-            "say '[' || tlGetItemTitle(h) || ']'\n"
-            "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
-            "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
-            "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
-            "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "'kill' tlGetItemidProcess(g)",
-            extra_env={"WAYLAND_CLIENT": brief.process.args[0]})
+        lines = self.say(BRIEF_WINDOW, extra_env={"WAYLAND_CLIENT": brief.process.args[0]})
         brief.process.wait()
-        h, title = lines[0].split(" ", 1)
-        self.assertEqual(title, "Brief window")
-        self.assertEqual(lines[1], "[]")
-        g, title = lines[2].split(" ", 1)
-        self.assertEqual(title, "Brief window")
-        handles = [int(x) for x in lines[3].split()]
-        self.assertGreater(int(g), max(x for x in handles if x != int(g)))
-        self.assertNotIn(int(h), handles)
+        check_brief_window(self, lines)
 
     def test_many_windows_with_cyrillic_titles(self):
         many = Windows(self.shell, "Окно номер", count=150)
@@ -301,21 +284,12 @@ class AfterStartUp(Base):
 class ShellStoppedAndRestarted(Base):
     def test_every_call_is_bounded_while_the_shell_is_stopped(self):
         Windows(self.shell, "Some window")
-        body = ("calls = 'tlGetListSize() tlGetListItem(1) tlGetCurrent() tlGetItemTitle(1)'\n"
-                "do k = 1 to words(calls)\n"
-                "  call time 'R'; interpret 'x =' word(calls, k); say word(calls, k) '[' || x || ']' time('E')\n"
-                "end")
         os.kill(self.shell.process.pid, signal.SIGSTOP)
         try:
-            status, out, err = self.run_rexx(body)
+            status, out, err = self.run_rexx(BOUNDED_CALLS)
         finally:
             os.kill(self.shell.process.pid, signal.SIGCONT)
-        self.assertEqual(status, 0, err)
-        rows = [line.split() for line in out.decode().splitlines()]
-        self.assertEqual([row[:2] for row in rows], [["tlGetListSize()", "[0]"], ["tlGetListItem(1)", "[-1]"],
-                                                    ["tlGetCurrent()", "[0]"], ["tlGetItemTitle(1)", "[]"]])
-        for row in rows:
-            self.assertLess(float(row[2]), CALL_BOUND, row)
+        check_bounded_calls(self, status, out, err)
         # Back again, the shell answers.
         self.assertIn("Some window", [t for _, _, t in self.entries()])
 
