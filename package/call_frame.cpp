@@ -37,9 +37,14 @@ bool CountAllowed(CountRule rule, std::size_t argc) {
   return false;
 }
 
-std::mutex& SubsystemLock(Subsystem subsystem) {
-  static std::mutex switchList, console;
-  return subsystem == Subsystem::Console ? console : switchList;
+std::mutex& ConsoleLock() {
+  static std::mutex console;
+  return console;
+}
+
+std::recursive_mutex& SwitchListLock() {
+  static std::recursive_mutex switchList;
+  return switchList;
 }
 
 const FunctionEntry FunctionTable[kFunctionCount] = {
@@ -58,10 +63,17 @@ void Work(const FunctionEntry& function, Call& call) {
 }
 
 // Kept out of the call frame, so that a call that takes no lock pays
-// nothing for one.
+// nothing for one. The call's one lock, for the whole call: the console's
+// state, or the switch list's, which covers every desktop call the function
+// makes (a count and the fill that follows it see one list).
 __attribute__((noinline)) void WorkInTurn(const FunctionEntry& function, Call& call) {
-  const std::lock_guard turn(SubsystemLock(function.subsystem));
-  Work(function, call);
+  if (function.subsystem == Subsystem::Console) {
+    const std::lock_guard turn(ConsoleLock());
+    Work(function, call);
+  } else {
+    const std::lock_guard turn(SwitchListLock());
+    Work(function, call);
+  }
 }
 
 }  // namespace

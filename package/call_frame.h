@@ -42,10 +42,17 @@ bool CountAllowed(CountRule rule, std::size_t argc);
 
 // The state a call works on, kept between calls: the interpreter may call
 // from several threads at once (ooRexx releases its lock during an external
-// call), so each subsystem's calls take turns.
+// call), so each subsystem's calls take turns, each under its lock held for
+// the whole call.
 enum class Subsystem { None, SwitchList, Console };
-// The lock of a subsystem other than None.
-std::mutex& SubsystemLock(Subsystem subsystem);
+// The console's: its screen model and the terminal it mirrors to.
+std::mutex& ConsoleLock();
+// The switch list's, which is also the desktop's: the desktop services keep
+// one connection, which the switch list calls and the fatal stop's message
+// box share. A fatal stop raised inside a switch list call shows its box
+// in the turn the call already has: the thread that holds it may take it
+// again.
+std::recursive_mutex& SwitchListLock();
 
 using FunctionWork = void (*)(Call&);
 struct FunctionEntry {

@@ -36,7 +36,7 @@ BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("WAYLAND_CLIENT", os.path.join(BUILD, "tests", "wayland", "wayland_client"))
 import gnome_shell  # noqa: E402
 from compositor import Compositor  # noqa: E402
-from desktop import as_user  # noqa: E402
+from processes import as_user  # noqa: E402
 from wayland_bench import FIRST_CALL, LOOP, run_rexx  # noqa: E402
 
 gnome_shell.own_namespace()

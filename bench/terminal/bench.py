@@ -233,8 +233,7 @@ def round_trips():
                     )[1].count(query)
     report("per pass of DosBeep, CrtGotoXY, CrtWrite", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
     try:
-        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
-        from desktop import Desktop
+        from x_desktop import Desktop
         with Desktop() as desktop:
             listed = in_pane("DISPLAY=%s %s" % (desktop.display, rexx(
                 TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n")))[1].count(query)

@@ -18,7 +18,6 @@ empty program.
     wayland_bench.py BUILD_DIR
 """
 import os
-import re
 import shutil
 import statistics
 import subprocess
@@ -26,11 +25,11 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "wayland"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("WAYLAND_CLIENT", os.path.join(BUILD, "tests", "wayland", "wayland_client"))
 from compositor import Compositor, shared_copy  # noqa: E402
-from desktop import as_user  # noqa: E402
+from processes import as_user  # noqa: E402
 
 WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500").split()]
 RUNS = 15

@@ -33,9 +33,10 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "wayland"))
-from compositor import CannotStart, private_run_dir, shared_copy, skip  # noqa: E402
-from desktop import _stop, as_user, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "support"))
+from compositor import CannotStart, private_run_dir, shared_copy  # noqa: E402
+from processes import as_user, stop, wait_until  # noqa: E402
+from skip import skip  # noqa: E402
 
 UUID = "switch-list@tlfunc"
 RIG_UUID = "test-rig@tlfunc-tests"
@@ -206,7 +207,7 @@ class GnomeShell:
                 self.env.pop(name, None)
 
     def stop_shell(self):
-        _stop(self.process)
+        stop(self.process)
         self.process = None
 
     def log_text(self):
@@ -216,12 +217,12 @@ class GnomeShell:
 
     def __exit__(self, *_):
         for process in reversed(self.clients):
-            _stop(process)
+            stop(process)
         self.clients = []
         if self.process:
-            _stop(self.process, group=True)
+            stop(self.process, group=True)
         for bus in self.buses:
-            _stop(bus, group=True)
+            stop(bus, group=True)
         self.buses = []
         if getattr(self, "log", None):
             self.log.close()
@@ -301,7 +302,7 @@ class GnomeShell:
         return process
 
     def close(self, process):
-        _stop(process)
+        stop(process)
         if process in self.clients:
             self.clients.remove(process)
 
@@ -311,7 +312,7 @@ class GnomeShell:
     def rexx(self, library_dir):
         """Runs REXX programs with the libraries built in library_dir, as
         the shell's user."""
-        from desktop import Rexx
+        from rig import Rexx
         if self.user:
             library_dir = shared_copy([os.path.join(library_dir, name) for name in os.listdir(library_dir)
                                        if name.lower().startswith("libtlfunc") and name.endswith(".so")])

@@ -22,7 +22,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gnome_shell  # noqa: E402
 from gnome_shell import UUID, GnomeShell, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 from rig import REXX_SHELL  # noqa: E402
 from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 

@@ -30,8 +30,10 @@ import urllib.request
 import gzip
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+from skip import SKIPPED  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
-SKIPPED = 77
 
 # A program in a folder of its own that finds the package by its name alone.
 PROGRAM = b"""options NOEXT_COMMANDS_AS_FUNCS

@@ -20,13 +20,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from processes import stop, wait_until  # noqa: E402
 from rig import PRELUDE, report  # noqa: E402
-from desktop import Desktop, _stop, wait_until  # noqa: E402
+from skip import SKIPPED  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 TERMINAL = sys.argv[2] if len(sys.argv) > 2 else ""
-SKIPPED = 77
 LOCALES = ""
 COLS, ROWS = 80, 25
 FONT = "DejaVu Sans Mono:pixelsize=13"
@@ -341,7 +341,7 @@ def run_case(desktop, work, number, kind, term, locale, inside):
             if not problems or time.monotonic() > deadline:
                 return problems
     finally:
-        _stop(terminal)
+        stop(terminal)
         if inside == "tmux":
             subprocess.run(["tmux", "-L", session, "kill-server"], capture_output=True)
         if inside == "screen":

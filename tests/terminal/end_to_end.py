@@ -8,7 +8,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from rig import PRELUDE, REXX, REXX_SHELL, Tmux, report  # noqa: E402
@@ -221,8 +220,7 @@ def case_say_on_a_hidden_row():
 # sound device, is not output on the terminal: a loop mixing it with
 # console calls asks where the cursor is once, at the start.
 def case_own_traffic_is_not_foreign():
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-    from desktop import Desktop  # noqa: E402
+    from x_desktop import Desktop
     path = os.path.join(WORK, "own.rex")
     with open(path, "w") as f:
         f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n"

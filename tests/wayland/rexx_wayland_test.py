@@ -9,6 +9,7 @@ Skipped (exit 77, with a line saying why) where the compositor is not
 installed.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -18,10 +19,11 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositor import Compositor, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX, REXX_SHELL  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from compositor import Compositor, shared_copy  # noqa: E402
+from processes import as_user, wait_until  # noqa: E402
+from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
@@ -302,6 +304,23 @@ class TheFatalErrorBox(Base):
         subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
                        **as_user(self.wayland.user))
         self.assert_ended_with_the_report(process)
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box, the report is already on standard
+        error; Ctrl-C, a stop or a hang-up ends the box with 203."""
+        def boxes():
+            return [t for t, _, _ in self.wayland.sway_windows() if t == "TLFUNC"]
+        for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=stop.name):
+                process = self.run_failing(self.wayland.env)
+                if not wait_until(boxes, timeout=20):
+                    process.kill()
+                    self.fail("no box: %r" % (process.communicate(),))
+                run = Stopped(process, re.compile(REPORT), stop)
+                self.assertRegex(run.early, REPORT, "the report waits for the box")
+                self.assertTrue(run.was_running, "the process waits for the box")
+                self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
+                self.assertTrue(wait_until(lambda: not boxes(), timeout=10), "the box stays")
 
     def assert_ended_with_the_report(self, process):
         out, err = process.communicate(timeout=20)

@@ -2,7 +2,10 @@
 // list, each in its own protocol. The frame (switch_services.cpp) makes the
 // shell's switch list services of it, the same for every desktop: the
 // filling of the block, the search for a program's own entry and the grace
-// of a new terminal, the reading and writing of an entry's fields.
+// of a new terminal, the reading and writing of an entry's fields. A
+// plugin brings its protocol in three steps: a class that implements
+// SwitchBackend, DesktopBackend() naming it, and the frame's target
+// (tlhost_desktop) among those its archive links.
 #pragma once
 
 #include <chrono>

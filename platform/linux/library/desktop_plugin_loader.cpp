@@ -3,13 +3,13 @@
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
 // once. The plugin keeps its connection between calls and is not made for
-// threads: its calls, the message box of a fatal stop included, take turns
-// under one lock.
+// threads: every call reaches it in the switch list's turn, which the call
+// frame holds for each switch list function and the fatal stop's box takes
+// (SwitchListLock, package/call_frame.h), so none is taken here.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
@@ -140,18 +140,14 @@ const DesktopServices* Load() {
   return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
-std::mutex pluginLock;
-
 const DesktopServices* Desktop() {
   static const DesktopServices* services = Load();
   return services;
 }
 
-// The plugin's table, for the calls made while this is held.
-// What the plugin writes (the desktop connection) is the package's own, not
-// output that reached the terminal.
+// The plugin's table, for one call. What the plugin writes (the desktop
+// connection) is the package's own, not output that reached the terminal.
 struct PluginTurn {
-  std::lock_guard<std::mutex> turn{pluginLock};
   const DesktopServices* const services = Desktop();
   const OwnWrites own;
 };

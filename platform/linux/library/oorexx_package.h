@@ -49,5 +49,6 @@ constexpr int kInterpreter4 = 0x00040000;
 
 }  // namespace oorexx
 
-// The entry point ooRexx looks up by this name.
+// The entry point ooRexx looks up by this name, marked by hand: the library
+// hides every symbol it does not mark.
 extern "C" __attribute__((visibility("default"))) oorexx::RexxPackageEntry* RexxGetPackage();

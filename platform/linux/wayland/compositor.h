@@ -36,6 +36,10 @@ struct Compositor {
 // passes; false on the deadline, or on a broken connection (then marked
 // failed).
 bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std::function<bool()>& done);
+// Without a deadline, for a wait that is the user's to end: until `done`,
+// a broken connection, or a halting signal (Ctrl-C, a stop, a hang-up)
+// whose handler has run; false but for `done`.
+bool DispatchUntilHalted(Compositor& compositor, const std::function<bool()>& done);
 
 // Makes sure the compositor has handled every request sent so far and that
 // every event it sent meanwhile has been dispatched; a compositor that does

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/linux/wayland/toplevel_list.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
@@ -13,14 +14,20 @@ namespace {
 
 // After a failure the compositor is left alone this long.
 constexpr auto kRetryPause = std::chrono::seconds(2);
-// The highest versions spoken. KDE's 11 sends the stacking order as an
-// array of numbers; from 12 on it sends it as one string of window uuids
-// as well, which outgrows one Wayland message above about a hundred
-// windows and makes the compositor cut the client off.
+// The highest versions spoken. KDE's 11 names windows by number and sends
+// the stacking order as an array of them; 12 to 16 send it as one string of
+// window uuids as well, which outgrows one Wayland message above about a
+// hundred windows and makes the compositor cut the client off; from 17 the
+// order comes as an object of its own. KWin 6 serves a window asked for by
+// number no more (it is unmapped at once), so there windows are asked for
+// by uuid: at 17 where this build's protocol knows it, else at 16.
 constexpr uint32_t kWlrVersion = 3;
-constexpr uint32_t kPlasmaVersion = 11;
 
-HSWITCH lastHandle = 0;
+uint32_t PlasmaVersion(uint32_t offered) {
+  if (offered < 17) return std::min(offered, 11u);
+  return std::min<uint32_t>(17, org_kde_plasma_window_management_interface.version);
+}
+
 DesktopSession* session = nullptr;
 Clock::time_point retryAfter{};
 
@@ -42,9 +49,9 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     compositor.wlr = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         bind(&zwlr_foreign_toplevel_manager_v1_interface, kWlrVersion));
   } else if (!std::strcmp(interface, org_kde_plasma_window_management_interface.name) && !compositor.plasma) {
-    compositor.plasmaVersion = std::min(version, kPlasmaVersion);
+    compositor.plasmaVersion = PlasmaVersion(version);
     compositor.plasma = static_cast<org_kde_plasma_window_management*>(
-        bind(&org_kde_plasma_window_management_interface, kPlasmaVersion));
+        bind(&org_kde_plasma_window_management_interface, compositor.plasmaVersion));
   }
 }
 
@@ -86,13 +93,6 @@ DesktopSession* Open(Clock::time_point deadline) {
 }
 
 }  // namespace
-
-HSWITCH NewHandle() {
-  // Never 0, which names no entry; below 2^31, so that it survives the
-  // decimal text round trip.
-  if (++lastHandle >= 0x80000000u) lastHandle = 1;
-  return lastHandle;
-}
 
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {

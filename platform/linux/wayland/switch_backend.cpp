@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 
 #include "plasma-window-management-client-protocol.h"
@@ -15,6 +14,7 @@
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
+#include "platform/linux/wayland/toplevel_list.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
@@ -26,21 +26,14 @@ constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
 // How long the compositor may take to carry out a request.
 constexpr auto kChangeWait = std::chrono::milliseconds(1000);
 
-// Calls may come from several interpreter threads at once.
-std::mutex calls;
-
 class WaylandSwitching final : public SwitchBackend {
  public:
   void StartCall() override {
-    calls.lock();
     deadline_ = Clock::now() + kCallBound;
     desktop_ = nullptr;
   }
 
-  void EndCall() override {
-    desktop_ = nullptr;
-    calls.unlock();
-  }
+  void EndCall() override { desktop_ = nullptr; }
 
   // The filling after a count answers from the count's view, without a
   // round trip of its own. Only a call that reads process ids has sway's

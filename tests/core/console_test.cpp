@@ -2,8 +2,8 @@
 
 #include "console/console_output.h"
 #include "console/console_state.h"
-#include "tests/fakes/fakes.h"
-#include "tests/unit/rexx_call.h"
+#include "tests/core/fakes/fakes.h"
+#include "tests/core/rexx_call.h"
 
 using test::Call;
 using Calls = std::vector<std::string>;

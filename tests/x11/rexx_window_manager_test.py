@@ -11,8 +11,10 @@ import re
 import sys
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import wait_until  # noqa: E402
+from rig import Rexx  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 MANAGER = sys.argv.pop(1) if len(sys.argv) > 1 else "openbox"

@@ -5,8 +5,8 @@
 
 #include "console/console_state.h"
 #include "package/call_frame.h"
-#include "tests/fakes/fakes.h"
-#include "tests/unit/rexx_call.h"
+#include "tests/core/fakes/fakes.h"
+#include "tests/core/rexx_call.h"
 
 using test::Call;
 

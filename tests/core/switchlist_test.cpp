@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/fakes/fakes.h"
-#include "tests/unit/rexx_call.h"
+#include "tests/core/fakes/fakes.h"
+#include "tests/core/rexx_call.h"
 
 using test::Call;
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/call_end.h"
-#include "tests/fakes/fakes.h"
+#include "tests/core/fakes/fakes.h"
 
 using fake::screen;
 

@@ -10,7 +10,7 @@
 #include "platform/control.h"
 #include "platform/rexx_api.h"
 #include "platform/window.h"
-#include "tests/fakes/fakes.h"
+#include "tests/core/fakes/fakes.h"
 
 namespace {
 

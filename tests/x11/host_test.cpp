@@ -1,4 +1,4 @@
-// The X11 host called directly, on the desktop that desktop.py started:
+// The X11 host called directly, on the desktop that tests/support/x_desktop.py started:
 // what the package cannot show through REXX (buffer bounds, records as
 // laid out, the box's own window) and the no-desktop paths.
 #include <gtest/gtest.h>

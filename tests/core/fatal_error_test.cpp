@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "package/fatal_error.h"
-#include "tests/fakes/fakes.h"
+#include "tests/core/fakes/fakes.h"
 
 namespace {
 
@@ -60,9 +60,11 @@ TEST(FatalErrorDeathTest, EndsWithStatus203AndTheReportOnStandardError) {
               "^Runtime error 203 at 000[0-9A-F]{5} TID=7\\.\r\n$");
 }
 
-TEST(FatalErrorDeathTest, ShowsTheBoxWithTheSameReportBeforeExiting) {
+// The report is on standard error before the box waits for its user, so a
+// process killed while the box is up has still said why.
+TEST(FatalErrorDeathTest, WritesTheReportThenShowsTheBoxWithTheSameReport) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  // The box step writes what it showed to stderr first, so the death test sees it.
+  // The box step writes what it showed to stderr, so the death test sees it.
   EXPECT_EXIT(
       {
         fake::Reset();
@@ -72,7 +74,8 @@ TEST(FatalErrorDeathTest, ShowsTheBoxWithTheSameReportBeforeExiting) {
         });
         tl::RaiseFatalError(203);
       },
-      testing::ExitedWithCode(203), "^box\\[TLFUNC: Runtime error 203 at [0-9A-F]{8} TID=1\\.\\]Runtime error 203");
+      testing::ExitedWithCode(203),
+      "^Runtime error 203 at [0-9A-F]{8} TID=1\\.\r\nbox\\[TLFUNC: Runtime error 203 at [0-9A-F]{8} TID=1\\.\\]$");
 }
 
 }  // namespace

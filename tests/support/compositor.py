@@ -20,18 +20,12 @@ import subprocess
 import sys
 import tempfile
 
+from processes import as_user, stop, wait_until
+from rig import Rexx
+from skip import skip
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
-from desktop import Rexx, _stop, as_user, wait_until  # noqa: E402
-
 TEST_USER = "tlfunc-wl"
-SKIP = 77  # ctest's SKIP_RETURN_CODE for these tests
-
-
-def skip(why):
-    """Ends the whole test as skipped, saying why."""
-    print("SKIP:", why)
-    sys.exit(SKIP)
 
 
 class CannotStart(RuntimeError):
@@ -199,10 +193,10 @@ class Compositor:
 
     def __exit__(self, *_):
         for process in reversed(self.clients):
-            _stop(process)
+            stop(process)
         self.clients = []
         if self.process:
-            _stop(self.process, group=True)
+            stop(self.process, group=True)
         if getattr(self, "log", None):
             self.log.close()
         return False
@@ -226,7 +220,7 @@ class Compositor:
         return process
 
     def close(self, process):
-        _stop(process)
+        stop(process)
         self.clients.remove(process)
 
     def rexx(self, library_dir):

@@ -4,8 +4,8 @@
 #include "console/console_state.h"
 #include "package/fatal_error.h"
 #include "system/library_init_term.h"
-#include "tests/fakes/fakes.h"
-#include "tests/unit/rexx_call.h"
+#include "tests/core/fakes/fakes.h"
+#include "tests/core/rexx_call.h"
 
 using test::Call;
 using Calls = std::vector<std::string>;

@@ -18,8 +18,10 @@ import threading
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import REXX, DelayProxy, Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import wait_until  # noqa: E402
+from rig import REXX, Rexx  # noqa: E402
+from x_desktop import DelayProxy, Desktop, claim_display  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -51,35 +53,6 @@ EMPTY_ANSWERS = "[0] [-1] [-1] [0] [0] []"
 def read(path):
     with open(path) as f:
         return f.read()
-
-
-def claim_display(numbers, tcp=False):
-    """A display number of `numbers` that nobody holds, claimed as Xvfb
-    claims one: its lock file (Xvfb passes over a number whose lock names a
-    live process) and its unix socket, bound; with tcp, port 6000 + N on
-    loopback too. Answers (number, lock, path, [sockets])."""
-    for number in numbers:
-        lock = "/tmp/.X%d-lock" % number
-        path = "/tmp/.X11-unix/X%d" % number
-        try:
-            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
-        except FileExistsError:
-            continue
-        os.write(fd, b"%10d\n" % os.getpid())
-        os.close(fd)
-        try:
-            unix = socket.socket(socket.AF_UNIX)
-            unix.bind(path)
-            sockets = [unix]
-            if tcp:
-                port = socket.socket()
-                port.bind(("127.0.0.1", 6000 + number))
-                sockets.append(port)
-        except OSError:
-            os.unlink(lock)
-            continue
-        return number, lock, path, sockets
-    raise RuntimeError("no free display number")
 
 
 class SilentListener:

@@ -1,4 +1,4 @@
-#include "tests/fakes/fakes.h"
+#include "tests/core/fakes/fakes.h"
 
 namespace fake {
 

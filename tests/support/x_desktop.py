@@ -5,11 +5,10 @@ window manager and xprop say.
 
 Used as a context manager; both servers stop on every way out, a signal
 from ctest's timeout included.  As a program:
-    desktop.py [--wm NAME] COMMAND...   runs COMMAND with DISPLAY set to a
+    x_desktop.py [--wm NAME] COMMAND... runs COMMAND with DISPLAY set to a
                                         fresh desktop.
 """
 import atexit
-import contextlib
 import os
 import queue
 import re
@@ -22,19 +21,7 @@ import tempfile
 import threading
 import time
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from rig import PRELUDE, REXX, REXX_SHELL  # noqa: E402
-
-
-def wait_until(predicate, timeout=10.0, step=0.02):
-    end = time.monotonic() + timeout
-    while time.monotonic() < end:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(step)
-    return predicate()
+from processes import stop, wait_until
 
 
 # How each window manager is started: the command, and the files of a home
@@ -55,32 +42,6 @@ MANAGERS = {
     "herbstluftwm": (["herbstluftwm"], {}),
     "evilwm": (["evilwm"], {}),
 }
-
-
-def _stop(process, group=False):
-    """Ends `process`, and with `group` every process of the group it leads
-    (a manager run under dbus-run-session leaves its bus and helpers)."""
-    def signal_it(number):
-        try:
-            if group:
-                os.killpg(process.pid, number)
-            else:
-                process.send_signal(number)
-        except ProcessLookupError:
-            pass
-    if process and (process.poll() is None or group):
-        signal_it(signal.SIGCONT)  # a test may have stopped it
-        signal_it(signal.SIGTERM)
-        try:
-            process.wait(timeout=5)
-        except subprocess.TimeoutExpired:
-            signal_it(signal.SIGKILL)
-            process.wait()
-        if group:
-            signal_it(signal.SIGKILL)  # what the leader left behind
-    for stream in (process.stdin, process.stdout, process.stderr) if process else ():
-        if stream:
-            stream.close()
 
 
 class Desktop:
@@ -158,7 +119,7 @@ class Desktop:
         # generous while.
         deadline = time.monotonic() + 90
         while True:
-            probe, ids = self._client(["probe"])
+            probe, ids = self.run_client(["probe"])
             listed = wait_until(lambda: set(ids) <= set(self.client_list()), timeout=0.5)
             self.close(probe)
             if listed:
@@ -169,13 +130,13 @@ class Desktop:
 
     def __exit__(self, *_):
         for process in reversed(self.processes):
-            _stop(process)
-        _stop(self.manager, group=True)
-        _stop(getattr(self, "xvfb", None))
+            stop(process)
+        stop(self.manager, group=True)
+        stop(getattr(self, "xvfb", None))
         return False
 
     def stop_window_manager(self):
-        _stop(self.manager, group=True)
+        stop(self.manager, group=True)
 
     # -- reading the desktop -------------------------------------------
     def run(self, *command, env=None, timeout=30, input=None):
@@ -231,12 +192,14 @@ class Desktop:
             command.append("--wm-name-only")
         if count != 1:
             command += ["--count", str(count)]
-        process, ids = self._client(command + list(titles), len(titles) * count, env)
+        process, ids = self.run_client(command + list(titles), len(titles) * count, env)
         if not wait_until(lambda: set(ids) <= set(self.client_list()), timeout=timeout, step=0.2):
             raise RuntimeError("window manager did not list the client windows")
         return process, ids
 
-    def _client(self, args, windows=1, env=None):
+    def run_client(self, args, windows=1, env=None):
+        """Starts our test client with `args`; answers (process, the ids of
+        the `windows` windows it made), listed or not."""
         program = os.environ.get("TEST_CLIENT", "test_client")
         process = self.start(program, *args, env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
         return process, [int(process.stdout.readline()) for _ in range(windows)]
@@ -256,7 +219,7 @@ class Desktop:
         return process, window
 
     def close(self, process):
-        _stop(process)
+        stop(process)
         self.processes.remove(process)
 
     def xterm(self, *command, title="xterm", env=None):
@@ -267,13 +230,35 @@ class Desktop:
         return self.started_window(*args, env=env)
 
 
-def as_user(user):
-    """The arguments of subprocess that run a program as `user` (when not
-    None) with only that user's own group."""
-    if not user:
-        return {}
-    import pwd
-    return {"user": user, "group": pwd.getpwnam(user).pw_gid, "extra_groups": []}
+def claim_display(numbers, tcp=False):
+    """A display number of `numbers` that nobody holds, claimed as Xvfb
+    claims one: its lock file (Xvfb passes over a number whose lock names a
+    live process) and its unix socket, bound; with tcp, port 6000 + N on
+    loopback too. Answers (number, lock, path, [sockets])."""
+    for number in numbers:
+        lock = "/tmp/.X%d-lock" % number
+        path = "/tmp/.X11-unix/X%d" % number
+        try:
+            fd = os.open(lock, os.O_CREAT | os.O_EXCL | os.O_WRONLY, 0o444)
+        except FileExistsError:
+            continue
+        os.write(fd, b"%10d\n" % os.getpid())
+        os.close(fd)
+        try:
+            unix = socket.socket(socket.AF_UNIX)
+            unix.bind(path)
+            sockets = [unix]
+            if tcp:
+                port = socket.socket()
+                port.bind(("127.0.0.1", 6000 + number))
+                sockets.append(port)
+        except OSError:
+            os.unlink(lock)
+            continue
+        return number, lock, path, sockets
+    raise RuntimeError("no free display number")
+
+
 class DelayProxy:
     """A display :M whose server replies arrive DELAY late, in order."""
 
@@ -283,17 +268,10 @@ class DelayProxy:
         self.replies = 0  # server replies, all connections
         self.lock = threading.Lock()
         self.server_path = "/tmp/.X11-unix/X" + display.lstrip(":")
-        number = int(display.lstrip(":")) + 50
-        self.listener = socket.socket(socket.AF_UNIX)
-        while True:  # a display number of our own: the first whose socket we can make
-            self.path = "/tmp/.X11-unix/X%d" % number
-            try:
-                if not os.path.exists(self.path) and not os.path.exists("/tmp/.X%d-lock" % number):
-                    self.listener.bind(self.path)
-                    break
-            except OSError:
-                pass
-            number += 1
+        # A display number of its own, claimed as Xvfb claims one, so that
+        # no other run's server or proxy can take it meanwhile.
+        number, self.lock_path, self.path, (self.listener,) = claim_display(
+            range(int(display.lstrip(":")) + 50, 1400))
         self.display = ":%d" % number
         self.listener.listen(16)
         threading.Thread(target=self._accept, daemon=True).start()
@@ -301,6 +279,7 @@ class DelayProxy:
     def close(self):
         self.listener.close()
         os.unlink(self.path)
+        os.unlink(self.lock_path)
 
     def _accept(self):
         while True:
@@ -376,46 +355,6 @@ class DelayProxy:
         except OSError:
             pass
         chunks.put(None)
-
-
-class Rexx:
-    """Runs REXX programs with the built library, on a given display; as
-    `user` where given (the programs are then readable by everyone)."""
-
-    PRELUDE = PRELUDE.encode()
-
-    def __init__(self, library_dir, user=None):
-        self.library_dir = os.path.abspath(library_dir)
-        self.user = user
-        self.folder = tempfile.mkdtemp(prefix="tl-desktop-")
-        if user:
-            os.chmod(self.folder, 0o755)
-        atexit.register(shutil.rmtree, self.folder, ignore_errors=True)
-
-    def env(self, base):
-        env = dict(base)
-        env["LD_LIBRARY_PATH"] = self.library_dir + ":" + env.get("LD_LIBRARY_PATH", "")
-        return env
-
-    def write(self, body):
-        """The program file: the prelude, then `body` (bytes in CP866, or ASCII str)."""
-        if isinstance(body, str):
-            body = body.encode("cp866")
-        fd, path = tempfile.mkstemp(suffix=".rex", dir=self.folder)
-        with os.fdopen(fd, "wb") as out:
-            out.write(self.PRELUDE + body + b"\n")
-        if self.user:
-            os.chmod(path, 0o644)
-        return path
-
-    def run(self, body, env, timeout=30, extra_env=None):
-        """Answers (exit status, stdout bytes, stderr bytes)."""
-        path = self.write(body)
-        run_env = self.env(env)
-        run_env.update(extra_env or {})
-        done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
-                              stdin=subprocess.DEVNULL, **as_user(self.user))
-        return done.returncode, done.stdout, done.stderr
 
 
 if __name__ == "__main__":

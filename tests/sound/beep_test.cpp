@@ -13,7 +13,7 @@
 
 #include "platform/control.h"
 #include "platform/linux/sound/tone.h"
-#include "tests/system/elapsed.h"
+#include "tests/support/elapsed.h"
 
 namespace {
 

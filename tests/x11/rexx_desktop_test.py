@@ -13,8 +13,10 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from desktop import REXX, REXX_SHELL, Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from processes import wait_until  # noqa: E402
+from rig import REXX, REXX_SHELL, Rexx, Stopped  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
@@ -71,8 +73,20 @@ class SwitchListOnTheDesktop(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return out.splitlines()
 
-    def test_count_and_order_are_the_window_managers(self):
+    def steady_client_list(self):
+        """The manager's list once it has stopped changing: a window that an
+        earlier case closed may still be leaving it."""
         listed = self.desktop.client_list()
+        for _ in range(50):
+            time.sleep(0.1)
+            again = self.desktop.client_list()
+            if again == listed:
+                return listed
+            listed = again
+        return listed
+
+    def test_count_and_order_are_the_window_managers(self):
+        listed = self.steady_client_list()
         lines = self.say(b"n = tlGetListSize(); say n\n"
                          b"do k = 0 to n + 1; say tlGetListItem(k); end\n"
                          b"say tlGetListItem(-1); say tlGetListItem('x')")
@@ -336,11 +350,11 @@ class UnderAManagerThatOnlyNamesItself(unittest.TestCase):
     def setUp(self):
         self.desktop = Desktop(None).__enter__()
         self.addCleanup(self.desktop.__exit__, None, None, None)
-        self.desktop._client(["--fake-manager"])
+        self.desktop.run_client(["--fake-manager"])
         self.rexx = Rexx(LIBRARY_DIR)
 
     def listed_client(self, title):
-        client, (window,) = self.desktop._client([title])
+        client, (window,) = self.desktop.run_client([title])
         self.desktop.append_to_client_list(window)
         return client, window
 
@@ -461,6 +475,27 @@ class FatalErrorStop(unittest.TestCase):
             self.assertEqual(process.returncode, 203)
             self.assertRegex(err, self.REPORT)
             self.assertEqual(out, b"before\n")
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box (a SIGKILL, a closed terminal), the
+        report is already on standard error; Ctrl-C, a stop or a hang-up
+        ends the box and the process with 203."""
+        with Desktop() as desktop:
+            desktop.client("Some window")
+
+            def boxes():
+                return desktop.run("xdotool", "search", "--name", "^TLFUNC$").stdout.split()
+            for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                with self.subTest(signal=stop.name):
+                    process = self.run_failing(desktop.env, len(desktop.client_list()))
+                    if not wait_until(boxes):
+                        process.kill()
+                        self.fail("no box: %r" % (process.communicate(),))
+                    run = Stopped(process, self.REPORT, stop)
+                    self.assertRegex(run.early, self.REPORT, "the report waits for the box")
+                    self.assertTrue(run.was_running, "the process waits for the box")
+                    self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
+                    self.assertTrue(wait_until(lambda: not boxes()), "the box stays")
 
 
 if __name__ == "__main__":
