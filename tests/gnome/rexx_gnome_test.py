@@ -10,6 +10,7 @@ the installed shell loads is used. Skipped (exit 77, with a line saying
 why) where GNOME Shell is not installed or cannot start.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -354,6 +355,40 @@ class TheChoiceOfPlugin(Base):
         self.assertIn("Only X window", titles)
         self.assertIn("A Wayland window", titles)
         self.shell.close(xterm)
+
+    def extensions_list(self):
+        """The extension's own answer: its change count, and each window's
+        (handle, title)."""
+        listed = self.shell.gdbus("--dest", gnome_shell.BUS_NAME, "--object-path", "/org/tlfunc/SwitchList",
+                                  "--method", "org.tlfunc.SwitchList.GetWindows", "0").stdout
+        changes = int(re.match(r"\(uint32 (\d+),", listed).group(1))
+        return changes, [(int(h), t) for h, t in re.findall(r"\((?:uint32 )?(\d+), '([^']*)'", listed)]
+
+    def test_a_running_program_follows_the_extension_off_and_on(self):
+        # Turned on again, the extension numbers the windows afresh, and its
+        # change count must not name the list a running program kept: here
+        # windows are opened meanwhile so that a count begun again from 1
+        # would come to the very number the program holds.
+        Windows(self.shell, "Through the toggle")
+        go = os.path.join(self.shell.run_dir, "toggled")
+        program, out = self.program(
+            "say tlSearchListByTitle('Through the toggle')\n"
+            "do 3000 while stream('%s', 'c', 'query exists') = ''; call DosSleep 20; end\n"
+            "say tlSearchListByTitle('Through the toggle')" % go)
+        runner = self.shell.start("sh", "-c", program, env=self.rexx.env(dict(self.shell.env, DISPLAY="")))
+        self.assertTrue(wait_until(lambda: os.path.exists(out) and os.path.getsize(out) > 0, timeout=30))
+        held, windows = self.extensions_list()
+        self.extension("disable")
+        fillers = held - 1 - len(windows)
+        if fillers > 0:
+            Windows(self.shell, "Filler", count=fillers)
+        self.extension("enable")
+        open(go, "w").close()
+        before, after = self.output_of(out)
+        self.shell.close(runner)
+        _, windows = self.extensions_list()
+        self.assertEqual(int(after), next(h for h, t in windows if t == "Through the toggle"), windows)
+        self.assertNotEqual(before, after)
 
     def test_x11_when_chosen(self):
         xterm = self.shell.start("xterm", "-T", "Chosen X window", "-e", "sleep", "600")

@@ -50,8 +50,10 @@ const INTERFACE = `<node>
 const WATCHED = ['notify::title', 'notify::minimized', 'notify::skip-taskbar'];
 
 // Counted for the life of the shell, across disable and enable, so that a
-// handle never names two windows; below 2^31, as the package's handles are.
+// handle never names two windows (below 2^31, as the package's handles
+// are) and a change count never names two lists.
 let lastHandle = 0;
+let lastChange = 0;
 
 function newHandle() {
     lastHandle = lastHandle >= 0x7fffffff ? 1 : lastHandle + 1;
@@ -77,7 +79,7 @@ class WindowList {
         this._handles = new Map();  // window -> handle
         this._windows = new Map();  // handle -> window
         this._signals = new Map();  // window -> its signal ids
-        this._changes = 1;
+        this._changes = ++lastChange;
         this._packed = null;
         this._created = global.display.connect('window-created', (_, window) => this._add(window));
         const present = global.display.list_all_windows();
@@ -126,7 +128,8 @@ class WindowList {
     }
 
     _changed() {
-        this._changes = this._changes >= 0xffffffff ? 1 : this._changes + 1;
+        lastChange = lastChange >= 0xffffffff ? 1 : lastChange + 1;
+        this._changes = lastChange;
         this._packed = null;
         if (!this._telling) {
             this._telling = GLib.idle_add(GLib.PRIORITY_HIGH_IDLE, () => {
