@@ -1,5 +1,5 @@
 """A private Wayland compositor for tests and benchmarks, run headless:
-sway, KWin's virtual backend or weston, each with an XDG_RUNTIME_DIR of its
+sway, KWin's virtual backend, weston or labwc, each with an XDG_RUNTIME_DIR of its
 own (mode 0700) and the socket name it picks there. sway refuses to run as
 root and KWin offers its window list only to clients of its own user, so
 run as root (as CI does) the compositor, its clients and the REXX programs
@@ -9,6 +9,7 @@ Used as a context manager; the compositor stops on every way out, a
 signal from ctest's timeout included.
 """
 import atexit
+import contextlib
 import json
 import os
 import pwd
@@ -107,13 +108,22 @@ COMMANDS = {
               "--socket", "tl-kwin", "--width", "1280", "--height", "1024"], {},
              {"KWIN_WAYLAND_NO_PERMISSION_CHECKS": "1", "QT_QPA_PLATFORM": "offscreen"}),
     "weston": (["weston", "--backend=headless-backend.so", "--socket=tl-weston", "--idle-time=0"], {}, {}),
+    "labwc": (["labwc", "-C", "{run}"], {},
+              {"WLR_BACKENDS": "headless", "WLR_RENDERER": "pixman", "WLR_LIBINPUT_NO_DEVICES": "1"}),
 }
-PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston"}
+PROGRAMS = {"sway": "sway", "kwin": "kwin_wayland", "weston": "weston", "labwc": "labwc"}
 
 
 class Compositor:
-    def __init__(self, name):
+    def __init__(self, name, data_dir=None, xwayland=False):
+        """`data_dir`, for KWin: a folder of desktop files (applications/)
+        that KWin reads with its permission checks on, in place of granting
+        every client its window list. `xwayland`, for KWin: with its X
+        server, whose display is then `x_display`."""
         self.name = name
+        self.data_dir = data_dir
+        self.xwayland = xwayland
+        self.x_display = None
         self.process = None
         self.clients = []
 
@@ -145,7 +155,7 @@ class Compositor:
             self.client_program = os.path.join(shared_copy([self.client_program]),
                                                os.path.basename(self.client_program))
         entry = pwd.getpwnam(self.user) if self.user else None
-        command, files, extra = COMMANDS[self.name]
+        command, files, extra = self._command()
         for name, text in files.items():
             with open(os.path.join(self.run_dir, name), "w") as out:
                 out.write(text)
@@ -159,21 +169,83 @@ class Compositor:
         self.env = dict(base, HOME=self.run_dir, XDG_RUNTIME_DIR=self.run_dir, XDG_CONFIG_HOME=self.run_dir,
                         XDG_CACHE_HOME=self.run_dir, XDG_DATA_HOME=self.run_dir, LANG="C.UTF-8")
         self.log = open(os.path.join(self.run_dir, "compositor.log"), "w")
+        self._launch(command, extra)
+
+    def _command(self):
+        command, files, extra = COMMANDS[self.name]
+        if self.xwayland:
+            command = command + ["--xwayland"]
+        if self.data_dir:
+            extra = {k: v for k, v in extra.items() if k != "KWIN_WAYLAND_NO_PERMISSION_CHECKS"}
+            folder = tempfile.mkdtemp(prefix="tl-wl-share-")
+            atexit.register(shutil.rmtree, folder, ignore_errors=True)
+            os.chmod(folder, 0o755)
+            shutil.copytree(os.path.join(self.data_dir, "applications"), os.path.join(folder, "applications"))
+            extra = dict(extra, XDG_DATA_DIRS=folder + ":/usr/local/share:/usr/share")
+        return command, files, extra
+
+    def _launch(self, command, extra):
+        # A sway given SWAYSOCK takes that name when it is free: this one
+        # makes its own, as a sway started at login does.
+        env = {k: v for k, v in self.env.items() if k != "SWAYSOCK"}
         self.process = subprocess.Popen([part.format(run=self.run_dir) for part in command],
-                                        env=dict(self.env, **extra), stdout=self.log, stderr=subprocess.STDOUT,
+                                        env=dict(env, **extra), stdout=self.log, stderr=subprocess.STDOUT,
                                         start_new_session=True, **as_user(self.user))
         socket = wait_until(self._socket, timeout=30, step=0.05)
         if not socket:
             raise CannotStart("%s did not start here: %s" % (self.name, self.log_text()[-2000:]))
         self.env["WAYLAND_DISPLAY"] = socket
         if self.name == "sway":
-            ipc = wait_until(lambda: [n for n in os.listdir(self.run_dir) if n.startswith("sway-ipc.")], timeout=10)
-            if not ipc:
+            # sway names its IPC socket after its pid.
+            name = "sway-ipc.%d.%d.sock" % (os.getuid() if not self.user else pwd.getpwnam(self.user).pw_uid,
+                                            self.process.pid)
+            if not wait_until(lambda: os.path.exists(os.path.join(self.run_dir, name)), timeout=10):
                 raise RuntimeError("sway made no IPC socket")
-            self.env["SWAYSOCK"] = os.path.join(self.run_dir, ipc[0])
+            self.env["SWAYSOCK"] = os.path.join(self.run_dir, name)
         # Ready once a client of its own is shown.
         probe = self.client("probe")
         self.close(probe)
+        if self.xwayland:
+            self.x_display = wait_until(self._xwayland_display, timeout=30)
+            if not self.x_display:
+                raise CannotStart("%s started no Xwayland: %s" % (self.name, self.log_text()[-2000:]))
+
+    def _xwayland_display(self):
+        """The display of the Xwayland the compositor runs (its command
+        line names it), once it takes clients."""
+        for pid in filter(str.isdigit, os.listdir("/proc")):
+            try:
+                with open("/proc/%s/cmdline" % pid, "rb") as f:
+                    words = f.read().split(b"\0")
+                if os.path.basename(words[0]) != b"Xwayland" or os.getsid(int(pid)) != self.process.pid:
+                    continue
+            except OSError:
+                continue
+            display = next((w.decode() for w in words[1:] if w.startswith(b":")), None)
+            if display and os.path.exists("/tmp/.X11-unix/X" + display[1:]):
+                return display
+        return None
+
+    def restart(self):
+        """Ends the compositor and its clients, and starts it again in the
+        same runtime folder: the same socket name, a new process (and on
+        sway a new IPC socket; the old one's name stays in SWAYSOCK of every
+        program started before)."""
+        name = self.env["WAYLAND_DISPLAY"]
+        for process in reversed(self.clients):
+            stop(process)
+        self.clients = []
+        stop(self.process, group=True)
+        self.process = None
+        # What a compositor killed in its tracks leaves behind.
+        for leftover in (name, name + ".lock"):
+            with contextlib.suppress(FileNotFoundError):
+                os.unlink(os.path.join(self.run_dir, leftover))
+        command, _, extra = self._command()
+        self._launch(command, extra)
+        if self.env["WAYLAND_DISPLAY"] != name:
+            raise RuntimeError("the restarted %s took the socket %s, not %s" % (self.name, self.env["WAYLAND_DISPLAY"],
+                                                                                 name))
 
     def _socket(self):
         if self.process.poll() is not None:

@@ -107,6 +107,23 @@ const DesktopServices* Gnome(const DesktopServices* wayland, bool chosen, GnomeO
   return &services;
 }
 
+// The one step that lets KWin list its windows to this interpreter, where
+// no desktop file of the package's names its executable: KWin finds a
+// program's desktop file by the path of its executable in Exec.
+std::string KwinStep() {
+  char path[4096];
+  ssize_t size = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string executable = size > 0 ? std::string(path, static_cast<std::size_t>(size)) : "/usr/bin/rexx";
+  const std::string name = executable.substr(executable.rfind('/') + 1);
+  // The user's own desktop files, where KDE reads them.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string folder = data && data[0] == '/' ? std::string(data) + "/applications" : "~/.local/share/applications";
+  return "KWin lists its windows only to programs whose desktop file asks for it; for " + executable +
+         ", put a file " + name + "-tlfunc.desktop in " + folder + " with the lines [Desktop Entry], "
+         "Type=Application, Name=" + name + ", NoDisplay=true, Exec=" + executable +
+         " and X-KDE-Wayland-Interfaces=org_kde_plasma_window_management; ";
+}
+
 // The Wayland plugin where the compositor offers a window list (its list
 // has the native windows, which the X11 one lacks); on GNOME Shell, which
 // offers none, the GNOME plugin where the package's extension runs; else
@@ -127,13 +144,14 @@ const DesktopServices* Load() {
     if (offer == WaylandOffer::kNone || choice == "gnome")
       if (const DesktopServices* shell = Gnome(services, choice == "gnome", gnome)) return shell;
     bool x11 = Set("DISPLAY");
-    std::string listed = x11 ? "only X11 windows are listed" : "the list is empty";
+    const std::string rest = x11 ? "only X11 windows are listed" : "the list is empty";
     if (gnome == GnomeOffer::kNoExtension)
       Say("GNOME Shell lends its windows only through the package's extension, which is off: `" +
           std::string(kEnableExtension) + "` turns it on (the shell reads a newly installed extension at the "
-          "next login); " + listed);
+          "next login); " + rest);
     else if (offer == WaylandOffer::kNone)
-      Say("the Wayland compositor offers no window list to clients; " + listed);
+      Say("the Wayland compositor offers no window list to clients; " + rest);
+    if (offer == WaylandOffer::kKwinRefuses) Say(KwinStep() + rest);
     // Without X, the Wayland plugin still shows the message box.
     if (!x11) return services;
   }

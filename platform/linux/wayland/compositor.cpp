@@ -72,19 +72,17 @@ bool DispatchUntilHalted(Compositor& compositor, const std::function<bool()>& do
 
 bool RoundTrip(Compositor& compositor, Clock::time_point deadline) {
   if (compositor.failed) return false;
-  bool answered = false;
-  static constexpr wl_callback_listener kListener{
-      [](void* data, wl_callback* callback, uint32_t) {
-        if (data) *static_cast<bool*>(data) = true;
-        wl_callback_destroy(callback);
-      }};
-  wl_callback* callback = wl_display_sync(compositor.display);
-  wl_callback_add_listener(callback, &kListener, &answered);
-  if (DispatchUntil(compositor, deadline, [&] { return answered; })) return true;
-  // Never answered: the callback must not write into this frame later, and
-  // a compositor this slow is dropped.
-  if (!answered) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(callback), nullptr);
-  compositor.failed = true;
+  static constexpr wl_callback_listener kListener{[](void* data, wl_callback* callback, uint32_t) {
+    static_cast<Compositor*>(data)->unanswered = nullptr;
+    wl_callback_destroy(callback);
+  }};
+  const bool waits = !compositor.unanswered || Clock::now() >= compositor.quietUntil;
+  if (!compositor.unanswered) {
+    compositor.unanswered = wl_display_sync(compositor.display);
+    wl_callback_add_listener(compositor.unanswered, &kListener, &compositor);
+  }
+  if (DispatchUntil(compositor, waits ? deadline : Clock::now(), [&] { return !compositor.unanswered; })) return true;
+  if (waits) compositor.quietUntil = Clock::now() + kQuietPause;
   return false;
 }
 

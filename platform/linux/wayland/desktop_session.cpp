@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/desktop_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -12,8 +14,6 @@ namespace host {
 
 namespace {
 
-// After a failure the compositor is left alone this long.
-constexpr auto kRetryPause = std::chrono::seconds(2);
 // The highest versions spoken. KDE's 11 names windows by number and sends
 // the stacking order as an array of them; 12 to 16 send it as one string of
 // window uuids as well, which outgrows one Wayland message above about a
@@ -29,13 +29,24 @@ uint32_t PlasmaVersion(uint32_t offered) {
 }
 
 DesktopSession* session = nullptr;
+pid_t sessionOwner = 0;  // the process that opened it
 Clock::time_point retryAfter{};
+
+// In a child that the program forked, the session is its parent's, over a
+// socket the two share: left alone (one request of ours would be read in
+// the middle of the parent's), and the child's copy of the socket closed.
+void LeaveParentsSession() {
+  if (!session || sessionOwner == getpid()) return;
+  close(wl_display_get_fd(session->compositor.display));
+  session = nullptr;
+}
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   auto& compositor = static_cast<DesktopSession*>(data)->compositor;
   auto bind = [&](const wl_interface* type, uint32_t highest) {
     return wl_registry_bind(registry, name, type, std::min(version, highest));
   };
+  if (!std::strncmp(interface, "org_kde_kwin_", 13)) compositor.kwin = true;
   if (!std::strcmp(interface, wl_seat_interface.name) && !compositor.seat) {
     compositor.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
   } else if (!std::strcmp(interface, wl_shm_interface.name) && !compositor.shm) {
@@ -63,6 +74,7 @@ void Close(DesktopSession* desktop) {
   if (!desktop) return;
   ForgetToplevels(*desktop);
   Compositor& compositor = desktop->compositor;
+  if (compositor.unanswered) wl_callback_destroy(compositor.unanswered);
   if (compositor.wlr) zwlr_foreign_toplevel_manager_v1_destroy(compositor.wlr);
   if (compositor.plasma) org_kde_plasma_window_management_destroy(compositor.plasma);
   if (compositor.seat) wl_seat_destroy(compositor.seat);
@@ -73,8 +85,20 @@ void Close(DesktopSession* desktop) {
   delete desktop;
 }
 
+// The windows wlroots named at bind, in the order they opened, their
+// handles (just counted) too.
+void InOpeningOrder(std::vector<std::unique_ptr<Toplevel>>& toplevels) {
+  std::reverse(toplevels.begin(), toplevels.end());
+  std::vector<HSWITCH> handles;
+  for (const auto& toplevel : toplevels) handles.push_back(toplevel->handle);
+  std::sort(handles.begin(), handles.end());
+  for (std::size_t k = 0; k < toplevels.size(); ++k) toplevels[k]->handle = handles[k];
+}
+
 // Connects and learns the globals, then the windows the list protocol
-// names at once: two round trips.
+// names at once: two round trips. wlroots names the windows open at bind
+// newest first and later ones as they open; the first are turned round, so
+// that a program that came later lists them as one that saw them open.
 DesktopSession* Open(Clock::time_point deadline) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (!name || !*name) return nullptr;
@@ -89,24 +113,32 @@ DesktopSession* Open(Clock::time_point deadline) {
     return nullptr;
   }
   ListenForToplevels(*desktop);
+  if (!RoundTrip(desktop->compositor, deadline)) {
+    Close(desktop);
+    return nullptr;
+  }
+  if (desktop->compositor.wlr) InOpeningOrder(desktop->toplevels);
   return desktop;
 }
 
 }  // namespace
 
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
+  LeaveParentsSession();
   if (session && session->compositor.failed) {
     Close(session);
     session = nullptr;
-    retryAfter = Clock::now() + kRetryPause;
+    retryAfter = Clock::now() + kQuietPause;
   }
   if (!session) {
     if (Clock::now() < retryAfter) return nullptr;
     session = Open(deadline);
+    sessionOwner = getpid();
     if (!session) {
-      retryAfter = Clock::now() + kRetryPause;
+      retryAfter = Clock::now() + kQuietPause;
       return nullptr;
     }
+    return session;  // as up to date as a round trip makes it
   }
   if (refresh && !RoundTrip(session->compositor, deadline)) return nullptr;
   return session;

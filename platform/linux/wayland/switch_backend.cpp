@@ -15,14 +15,17 @@
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/toplevel_list.h"
+#include "platform/linux/wayland/xwayland_windows.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
 
 namespace {
 
-// How long a terminal may take to show a title it is given.
-constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
+// How long a terminal may take to show a title it is given: terminals
+// pass one on within milliseconds, and a program that asks at every
+// refresh must not wait long where its terminal never does (a tmux pane).
+constexpr auto kMarkerWait = std::chrono::milliseconds(300);
 // How long the compositor may take to carry out a request.
 constexpr auto kChangeWait = std::chrono::milliseconds(1000);
 
@@ -39,9 +42,12 @@ class WaylandSwitching final : public SwitchBackend {
   // round trip of its own. Only a call that reads process ids has sway's
   // IPC asked for those of new windows: its tree is large (1.6 KB a
   // window), and the list alone, which searches and walks read, needs none.
+  // KWin's Xwayland windows that lack a pid or a title are looked up in X
+  // at every call, once each.
   bool Refresh(ListView view) override {
     desktop_ = CurrentDesktop(deadline_, view != ListView::kCounted);
     if (desktop_ && view == ListView::kWithPids) AskPidsOfCompositor(*desktop_, deadline_);
+    if (desktop_) AskXwayland(*desktop_);
     return desktop_ != nullptr;
   }
 
@@ -54,14 +60,20 @@ class WaylandSwitching final : public SwitchBackend {
   // Remembered once found. Several windows of one process (a terminal
   // server, whose new window may not be shown yet while its others are),
   // or no pids at all: the process's own terminal says which window is its.
+  // Where that finds none (the terminal is no window of the compositor's,
+  // or passes no title on, as a tmux pane), the search is not made again
+  // until a window comes; without a window list there is none to find.
   HSWITCH OwnWindow(const std::function<ProcessWindows(bool tellYouth)>& found) override {
-    if (!desktop_) return 0;
+    if (!desktop_ || !HasWindowList(*desktop_)) return 0;
     DesktopSession& desktop = *desktop_;
     if (desktop.ownWindow && FindToplevel(desktop, desktop.ownWindow)) return desktop.ownWindow;
     ProcessWindows windows = found(true);
     HSWITCH handle = windows.windows.size() == 1 && !windows.young ? windows.windows.front() : 0;
-    if (handle == 0)
+    const bool searchedInVain = windows.windows.empty() && desktop.ownWindowMissed == desktop.windowsShown;
+    if (handle == 0 && !searchedInVain) {
       handle = FindByTitleMarker(desktop, std::max(windows.graceEnd, Clock::now() + kMarkerWait), deadline_);
+      if (handle == 0 && windows.windows.empty()) desktop.ownWindowMissed = desktop.windowsShown;
+    }
     if (handle == 0 && !windows.windows.empty()) handle = windows.windows.front();
     desktop.ownWindow = handle;
     return handle;
