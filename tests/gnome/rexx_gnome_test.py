@@ -25,6 +25,7 @@ import gnome_shell  # noqa: E402
 from gnome_shell import UUID, GnomeShell, shared_copy, wait_until  # noqa: E402
 from x_desktop import Desktop  # noqa: E402
 from rig import REXX_SHELL  # noqa: E402
+from fork_host import run_fork_host  # noqa: E402
 from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 
 gnome_shell.own_namespace()
@@ -202,6 +203,12 @@ class SwitchListOnGnome(Base):
         h = self.handle_of("Gamma shared")
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
                          ["Gamma shared"])
+
+    def test_a_child_forked_mid_call_answers_as_the_parent_does(self):
+        host = os.path.join(shared_copy([os.environ["FORK_HOST"]]), "fork_host")
+        env = dict(self.shell.env)
+        env.pop("DISPLAY", None)
+        run_fork_host(self, host, self.rexx.library_dir, env, len(self.entries()), user=self.shell.user)
 
     def test_current_is_the_window_of_the_nearest_ancestor(self):
         command, out = self.program("h = tlGetCurrent(); say tlGetItemTitle(h)")

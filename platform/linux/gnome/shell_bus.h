@@ -6,6 +6,7 @@
 #pragma once
 
 #include <systemd/sd-bus.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -68,11 +69,12 @@ class ShellBus {
   // time this was asked, as far as what has been read tells.
   bool TakeChanged();
 
-  // The connection broke; a new one is needed.
-  bool Broken() const { return broken_; }
+  // The connection broke, or the process forked and this connection is
+  // its parent's: a new one is needed.
+  bool Broken() const { return broken_ || pid_ != getpid(); }
 
  private:
-  explicit ShellBus(sd_bus* bus) : bus_(bus) {}
+  explicit ShellBus(sd_bus* bus) : bus_(bus), pid_(getpid()) {}
   // Sends `call` (taken) and answers its reply, or nullptr on an error
   // reply, a broken connection or the deadline.
   sd_bus_message* Call(sd_bus_message* call, Clock::time_point deadline);
@@ -82,6 +84,7 @@ class ShellBus {
   static int Told(sd_bus_message* message, void* data, sd_bus_error* error);
 
   sd_bus* bus_;
+  const pid_t pid_;  // the process that opened it
   bool broken_ = false;
   bool watching_ = false;
   bool changed_ = true;  // nothing known yet
