@@ -13,4 +13,5 @@ echo "== package, both interpreters (OOREXX_HOME)"; python3 "$top/bench/package/
 echo "== terminal"; python3 "$top/bench/terminal/bench.py" "$top/build" "$top/build/bench/terminal/terminal_ncurses_peer"
 echo "== desktop"; python3 "$top/bench/desktop/switchlist_bench.py" "$top/build"
 echo "== wayland"; python3 "$top/bench/wayland/wayland_bench.py" "$top/build"
+echo "== gnome"; python3 "$top/bench/gnome/gnome_bench.py" "$top/build"
 echo "== sound"; python3 "$top/bench/sound/run.py" "$top/build"

@@ -1,7 +1,7 @@
 // The desktop services (switch list and message box) live in a plugin of
-// their own, libtlfunc-x11.so or libtlfunc-wayland.so, loaded at the first
-// call that needs them: a program that never asks for the desktop never
-// pays for loading xcb or libwayland.
+// their own, libtlfunc-x11.so, libtlfunc-wayland.so or libtlfunc-gnome.so,
+// loaded at the first call that needs them: a program that never asks for
+// the desktop never pays for loading xcb, libwayland or sd-bus.
 #pragma once
 
 #include "platform/shell.h"
@@ -56,3 +56,18 @@ enum class WaylandOffer : int {
 
 // The Wayland plugin's second export, asked once before its table is used.
 extern "C" host::WaylandOffer tlWaylandWindowList();
+
+namespace host {
+
+// What the session bus offers of GNOME Shell's windows, as the GNOME plugin
+// finds it.
+enum class GnomeOffer : int {
+  kNoShell = 0,      // no GNOME Shell on the session bus
+  kNoExtension = 1,  // the shell, but the package's extension is not running in it
+  kExtension = 2,    // the extension lends the shell's window list
+};
+
+}  // namespace host
+
+// The GNOME plugin's second export, asked once before its table is used.
+extern "C" host::GnomeOffer tlGnomeShellOffer();

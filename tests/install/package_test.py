@@ -134,6 +134,10 @@ class DebianPackage(unittest.TestCase):
             "./usr/lib/%s/libTLFUNC.so" % multiarch,
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
             "./usr/lib/%s/libtlfunc-wayland.so" % multiarch,
+            "./usr/lib/%s/libtlfunc-gnome.so" % multiarch,
+            # GNOME Shell's extension, for every user to turn on.
+            "./usr/share/gnome-shell/extensions/switch-list@tlfunc/extension.js",
+            "./usr/share/gnome-shell/extensions/switch-list@tlfunc/metadata.json",
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
             "./usr/share/doc/tlfunc/copyright",
@@ -149,8 +153,9 @@ class DebianPackage(unittest.TestCase):
         # No interpreter: the library takes the REXX API from whichever loads
         # it. But one is needed to run it, and Debian's only one is Regina.
         self.assertEqual(sorted(depends), ["libc6"])
-        self.assertEqual(sorted(recommends), ["libasound2", "libwayland-client0", "libxau6", "libxcb-ewmh2",
-                                              "libxcb-res0", "libxcb1", "libxkbcommon0", "regina-rexx"])
+        self.assertEqual(sorted(recommends), ["libasound2", "libsystemd0", "libwayland-client0", "libxau6",
+                                              "libxcb-ewmh2", "libxcb-res0", "libxcb1", "libxkbcommon0",
+                                              "regina-rexx"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))

@@ -70,6 +70,23 @@ def open_the_way(user, paths):
             folder = os.path.dirname(folder)
 
 
+def private_run_dir(prefix):
+    """The user the desktop runs as (see test_user), let through to the
+    source tree, the build and ooRexx, and a runtime folder of its own
+    (mode 0700, the user's): answers (user, folder)."""
+    user = test_user()
+    if user:
+        open_the_way(user, [os.path.join(HERE, "..", ".."), os.getcwd()]
+                     + [p for p in (os.environ.get("OOREXX_HOME"),) if p])
+    folder = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    os.chmod(folder, 0o700)
+    if user:
+        entry = pwd.getpwnam(user)
+        os.chown(folder, entry.pw_uid, entry.pw_gid)
+    return user, folder
+
+
 def shared_copy(paths):
     """Copies of built files in a folder every user can read: a build tree
     under root's home is not."""
@@ -132,20 +149,12 @@ class Compositor:
         return self
 
     def _start(self):
-        self.user = test_user()
-        if self.user:
-            open_the_way(self.user, [os.path.join(HERE, "..", ".."), os.getcwd()]
-                         + [p for p in (os.environ.get("OOREXX_HOME"),) if p])
+        self.user, self.run_dir = private_run_dir("tl-wl-run-")
         self.client_program = os.environ["WAYLAND_CLIENT"]
         if self.user:
             self.client_program = os.path.join(shared_copy([self.client_program]),
                                                os.path.basename(self.client_program))
-        self.run_dir = tempfile.mkdtemp(prefix="tl-wl-run-")
-        atexit.register(shutil.rmtree, self.run_dir, ignore_errors=True)
-        os.chmod(self.run_dir, 0o700)
-        if self.user:
-            entry = pwd.getpwnam(self.user)
-            os.chown(self.run_dir, entry.pw_uid, entry.pw_gid)
+        entry = pwd.getpwnam(self.user) if self.user else None
         command, files, extra = self._command()
         for name, text in files.items():
             with open(os.path.join(self.run_dir, name), "w") as out:

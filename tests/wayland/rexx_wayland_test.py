@@ -25,13 +25,13 @@ from fork_host import run_fork_host  # noqa: E402
 from processes import as_user, wait_until  # noqa: E402
 from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
 from x_desktop import Desktop  # noqa: E402
+from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
 LISTS = COMPOSITOR in ("sway", "kwin", "labwc")  # those that offer clients a window list
 PIDS = COMPOSITOR in ("sway", "kwin")  # those that name each window's process (KWin's list, sway's IPC)
 REPORT = rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z"
-CALL_BOUND = 3.0  # seconds, whatever the compositor does
 
 
 def cp866(text):
@@ -204,31 +204,10 @@ class SwitchListOnTheCompositor(Base):
         if not PIDS:
             self.skipTest("the program closes the window by its pid, which %s does not name" % COMPOSITOR)
         brief = Windows(self.wayland, "Brief window")
-        lines = self.say(
-            "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "call KillOwner h\n"
-            "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
-            "say '[' || tlGetItemTitle(h) || ']'\n"
-            "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
-            "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
-            "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
-            "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "call KillOwner g; exit\n"
-            # A pid of 0 (not known yet) must never reach kill, which would
-            # end every process of the group.
-            "KillOwner: do 200 while tlGetItemidProcess(arg(1)) <= 0; call DosSleep 20; end\n"
-            "  if tlGetItemidProcess(arg(1)) > 0 then 'kill' tlGetItemidProcess(arg(1)); return",
-            extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
+        lines = self.say(BRIEF_WINDOW, extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
         brief.process.wait()
         self.wayland.clients.remove(brief.process)
-        h, title = lines[0].split(" ", 1)
-        self.assertEqual(title, "Brief window")
-        self.assertEqual(lines[1], "[]")
-        g, title = lines[2].split(" ", 1)
-        self.assertEqual(title, "Brief window")
-        handles = [int(x) for x in lines[3].split()]
-        self.assertGreater(int(g), max(x for x in handles if x != int(g)))
-        self.assertNotIn(int(h), handles)
+        check_brief_window(self, lines)
 
     def test_many_windows_with_cyrillic_titles(self):
         many = Windows(self.wayland, "Окно номер", count=150)
@@ -664,22 +643,12 @@ class TheChoiceOfPlugin(Base):
                              " only X11 windows are listed\n")
 
     def test_every_call_is_bounded_while_the_compositor_is_stopped(self):
-        # Each call's answer in brackets, and its time.
-        body = ("calls = 'tlGetListSize() tlGetListItem(1) tlGetCurrent() tlGetItemTitle(1)'\n"
-                "do k = 1 to words(calls)\n"
-                "  call time 'R'; interpret 'x =' word(calls, k); say word(calls, k) '[' || x || ']' time('E')\n"
-                "end")
         os.killpg(self.wayland.process.pid, signal.SIGSTOP)
         try:
-            status, out, err = self.run_rexx(body)
+            status, out, err = self.run_rexx(BOUNDED_CALLS)
         finally:
             os.killpg(self.wayland.process.pid, signal.SIGCONT)
-        self.assertEqual(status, 0, err)
-        rows = [line.split() for line in out.decode().splitlines()]
-        self.assertEqual([row[:2] for row in rows], [["tlGetListSize()", "[0]"], ["tlGetListItem(1)", "[-1]"],
-                                                    ["tlGetCurrent()", "[0]"], ["tlGetItemTitle(1)", "[]"]])
-        for row in rows:
-            self.assertLess(float(row[2]), CALL_BOUND, row)
+        check_bounded_calls(self, status, out, err)
 
     def test_no_wayland_library_without_wayland_display(self):
         body = "say tlGetListSize(); 'grep -c libwayland /proc/$PPID/maps || true'"

@@ -1,5 +1,5 @@
 // Built into the library: the desktop services, forwarded to the plugin
-// that sits beside the library, the Wayland one or the X11 one. Where none
+// that sits beside the library, the Wayland, GNOME or X11 one. Where none
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
 // once. The plugin keeps its connection between calls and is not made for
@@ -21,6 +21,9 @@ namespace {
 
 constexpr char kX11Plugin[] = "libtlfunc-x11.so";
 constexpr char kWaylandPlugin[] = "libtlfunc-wayland.so";
+constexpr char kGnomePlugin[] = "libtlfunc-gnome.so";
+// What turns the package's GNOME Shell extension on for the user.
+constexpr char kEnableExtension[] = "gnome-extensions enable switch-list@tlfunc";
 constexpr uint32_t kNoEntry = 1;
 
 // Beside the library's real file: the interpreter may have opened it
@@ -83,6 +86,27 @@ WaylandOffer Ask(void* wayland) {
   return probe ? probe() : WaylandOffer::kNoCompositor;
 }
 
+// GNOME Shell lends its windows only through the package's extension: the
+// GNOME plugin's services where the extension runs (or where chosen), with
+// the message box of `wayland`'s, since the shell is a Wayland compositor;
+// else nullptr, and `offer` says what was found.
+const DesktopServices* Gnome(const DesktopServices* wayland, bool chosen, GnomeOffer& offer) {
+  // A build without the GNOME plugin lists what the others list, silently.
+  void* plugin = Open(kGnomePlugin, !chosen);
+  const DesktopServices* gnome = ServicesOf(plugin, kGnomePlugin);
+  if (!gnome) return nullptr;
+  auto probe = reinterpret_cast<decltype(&tlGnomeShellOffer)>(dlsym(plugin, "tlGnomeShellOffer"));
+  offer = probe ? probe() : GnomeOffer::kNoShell;
+  if (offer != GnomeOffer::kExtension && !chosen) return nullptr;
+  static DesktopServices services = *gnome;
+  if (wayland) {
+    services.initialize = wayland->initialize;
+    services.createMsgQueue = wayland->createMsgQueue;
+    services.messageBox = wayland->messageBox;
+  }
+  return &services;
+}
+
 // The one step that lets KWin list its windows to this interpreter, where
 // no desktop file of the package's names its executable: KWin finds a
 // program's desktop file by the path of its executable in Exec.
@@ -101,22 +125,32 @@ std::string KwinStep() {
 }
 
 // The Wayland plugin where the compositor offers a window list (its list
-// has the native windows, which the X11 one lacks); else the X11 plugin
-// where DISPLAY is set. TLFUNC_DESKTOP=x11 or wayland chooses. A session
-// without WAYLAND_DISPLAY never loads the Wayland plugin.
+// has the native windows, which the X11 one lacks); on GNOME Shell, which
+// offers none, the GNOME plugin where the package's extension runs; else
+// the X11 plugin where DISPLAY is set. TLFUNC_DESKTOP=x11, wayland or
+// gnome chooses. A session without WAYLAND_DISPLAY never loads the Wayland
+// plugin.
 const DesktopServices* Load() {
   const char* chosen = std::getenv("TLFUNC_DESKTOP");
   std::string choice = chosen ? chosen : "";
   if (choice == "x11") return ServicesOf(Open(kX11Plugin), kX11Plugin);
-  if (choice == "wayland" || Set("WAYLAND_DISPLAY")) {
+  if (choice == "wayland" || choice == "gnome" || Set("WAYLAND_DISPLAY")) {
     // A build without the Wayland plugin still lists X11 windows, silently.
     void* wayland = Open(kWaylandPlugin, choice != "wayland" && Set("DISPLAY"));
     const DesktopServices* services = ServicesOf(wayland, kWaylandPlugin);
-    WaylandOffer offer = services ? Ask(wayland) : WaylandOffer::kNoCompositor;
+    WaylandOffer offer = services && choice != "gnome" ? Ask(wayland) : WaylandOffer::kNoCompositor;
     if (offer == WaylandOffer::kWindowList || choice == "wayland") return services;
+    GnomeOffer gnome = GnomeOffer::kNoShell;
+    if (offer == WaylandOffer::kNone || choice == "gnome")
+      if (const DesktopServices* shell = Gnome(services, choice == "gnome", gnome)) return shell;
     bool x11 = Set("DISPLAY");
     const std::string rest = x11 ? "only X11 windows are listed" : "the list is empty";
-    if (offer == WaylandOffer::kNone) Say("the Wayland compositor offers no window list to clients; " + rest);
+    if (gnome == GnomeOffer::kNoExtension)
+      Say("GNOME Shell lends its windows only through the package's extension, which is off: `" +
+          std::string(kEnableExtension) + "` turns it on (the shell reads a newly installed extension at the "
+          "next login); " + rest);
+    else if (offer == WaylandOffer::kNone)
+      Say("the Wayland compositor offers no window list to clients; " + rest);
     if (offer == WaylandOffer::kKwinRefuses) Say(KwinStep() + rest);
     // Without X, the Wayland plugin still shows the message box.
     if (!x11) return services;

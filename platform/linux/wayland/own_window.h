@@ -4,15 +4,9 @@
 // change and the list shows.
 #pragma once
 
-#include <string_view>
-
 #include "platform/linux/wayland/desktop_session.h"
 
 namespace host {
-
-// Sets the title of the terminal the process runs in (its /dev/tty);
-// false without one.
-bool WriteTerminalTitle(std::string_view utf8);
 
 // The window whose title changes when the process's terminal is given a
 // marker title (looked for until `until`), or 0; the window's title is

@@ -10,6 +10,7 @@
 #include "platform/linux/codepage/cp866.h"
 #include "platform/linux/desktop/process_windows.h"
 #include "platform/linux/desktop/switch_backend.h"
+#include "platform/linux/desktop/terminal_title.h"
 #include "platform/linux/wayland/desktop_session.h"
 #include "platform/linux/wayland/own_window.h"
 #include "platform/linux/wayland/sway_ipc.h"
