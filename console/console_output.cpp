@@ -51,8 +51,11 @@ bool IsControl(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'
 // characters not yet written.
 class Run {
  public:
-  Run() {
-    VioGetCurPos(&row_, &column_, kScreen);
+  // `plainText`: the count of the characters to come, when none is a
+  // control character; else 0.
+  explicit Run(uint16_t plainText) {
+    if (plainText > 0) VioGetCurPosForText(&row_, &column_, plainText, kScreen);
+    else VioGetCurPos(&row_, &column_, kScreen);
     StartAtCursor();
   }
 
@@ -175,8 +178,19 @@ void CloseConsoleOutput(ConsoleOutput& channel) {
 
 void CloseConsoleOutput() { CloseConsoleOutput(standardOutput); }
 
+namespace {
+
+// Text that the screen may write wherever its cursor is: characters only.
+uint16_t PlainText(uint16_t count, const char* chars) {
+  for (uint16_t i = 0; i < count; ++i)
+    if (IsControl(chars[i])) return 0;
+  return count;
+}
+
+}  // namespace
+
 void WriteToScreen(uint16_t count, const char* chars) {
-  Run run;
+  Run run(PlainText(count, chars));
   for (uint16_t i = 0; i < count;) {
     const uint16_t n = run.PutOrdinary(chars + i, static_cast<uint16_t>(count - i));
     i = static_cast<uint16_t>(i + n);

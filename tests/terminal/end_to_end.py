@@ -142,6 +142,32 @@ def case_say_between_writes():
     expect("say", "rows", (s.text(0), s.text(1)), ("ab", "c"))
 
 
+# A write that goes out without a look for other output (text on the
+# cursor's row, or a whole row from its start) still lands after a `say`,
+# and the next question of the cursor finds the say all the same.
+def case_say_between_writes_that_need_no_look():
+    cases = [
+        ("rows", "call CrtWrite copies('r', 80); say 'b'; call CrtWrite copies('s', 80)\n"
+                 "call CrtWrite 'next'\n",
+         ["r" * 80, "b", "s" * 80, "next"]),
+        ("cells", "call CrtGotoXY 5, 1; say 'b'; call CrtWrite 'c'; call CrtGotoXY 3, 3\n"
+                  "say 'd'; call CrtWrite 'e'\n",
+         ["    b", "c", "  d", "e"]),
+        ("where", "call CrtWrite 'a'; say 'b'; call CrtWrite 'cd'\n"
+                  "x = CrtWhereX(); y = CrtWhereY(); call CrtWrite 'ef'\n"
+                  "call CrtGotoXY 1, 4; call CrtWrite x y\n",
+         ["ab", "cdef", "", "3 2"]),
+        ("bottom", "call CrtGotoXY 1, 24; call CrtWrite copies('r', 80); say 'b'\n"
+                   "call CrtWrite copies('s', 80); call CrtWrite 'next'\n",
+         ["r" * 80, "b", "s" * 80, "next"]),
+    ]
+    for name, program, rows in cases:
+        s, _ = run("nolook-" + name, program)
+        first = 21 if name == "bottom" else 0
+        expect("say without a look, " + name, "rows",
+               [s.text(r) for r in range(first, first + len(rows))], rows)
+
+
 def case_intensity():
     s, _ = run("blink", "call CrtSetAttr 159; call CrtWrite 'X'\n")
     expect("blink", "bit 7 blinks", s.cell(0, 0)[1:4], (15, 4, True))
@@ -225,8 +251,11 @@ def case_own_traffic_is_not_foreign():
     from desktop import Desktop  # noqa: E402
     path = os.path.join(WORK, "own.rex")
     with open(path, "w") as f:
-        f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n"
-                "do 3; call DosBeep 440, 20; call CrtGotoXY 1, 2; call CrtWrite 'b'; end\n")
+        # CrtWhereX looks for foreign output on every pass.
+        f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n\n"
+                "x = CrtWhereX(); end\n"
+                "do 3; call DosBeep 440, 20; call CrtGotoXY 1, 2; call CrtWrite 'b'; x = CrtWhereX()\n"
+                "end\n")
     if shutil.which("Xvfb") is None:
         print("SKIP own traffic: no Xvfb")
         return
