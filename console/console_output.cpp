@@ -44,8 +44,16 @@ void Append(ConsoleOutput& channel, std::string_view chars) {
   }
 }
 
-// The characters the driver acts on; every other byte is a character.
-bool IsControl(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
+// The characters the driver acts on (line feed, return, backspace, bell)
+// are controls; every other byte is a character. Answers how many of the
+// `n` characters come before the first control: a search for each of the
+// four, which the C library makes a block at a time.
+std::size_t OrdinaryRun(const char* chars, std::size_t n) {
+  for (const char control : {'\n', '\r', '\b', '\a'})
+    if (const void* found = std::memchr(chars, control, n))
+      n = static_cast<std::size_t>(static_cast<const char*>(found) - chars);
+  return n;
+}
 
 // One call of the driver: the tracked cursor and the run of ordinary
 // characters not yet written.
@@ -101,9 +109,8 @@ class Run {
   // the row before the window's last column, at once; answers how many.
   uint16_t PutOrdinary(const char* chars, uint16_t count) {
     const ConsoleState& s = Console();
-    const int room = std::min<int>(count, s.windowRight - column_);
-    int n = 0;
-    while (n < room && !IsControl(chars[n])) ++n;
+    const int room = std::max(std::min<int>(count, s.windowRight - column_), 0);
+    const int n = static_cast<int>(OrdinaryRun(chars, static_cast<std::size_t>(room)));
     std::memcpy(chars_ + length_, chars, static_cast<std::size_t>(n));
     length_ = static_cast<uint16_t>(length_ + n);
     column_ = static_cast<uint16_t>(column_ + n);
@@ -182,9 +189,7 @@ namespace {
 
 // Text that the screen may write wherever its cursor is: characters only.
 uint16_t PlainText(uint16_t count, const char* chars) {
-  for (uint16_t i = 0; i < count; ++i)
-    if (IsControl(chars[i])) return 0;
-  return count;
+  return OrdinaryRun(chars, count) == count ? count : 0;
 }
 
 }  // namespace

@@ -17,6 +17,7 @@ from rig import PRELUDE, Tmux  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 PEER = os.path.abspath(sys.argv[2])
+WRITE_PEER = os.path.join(os.path.dirname(PEER), "terminal_write_peer")  # built beside it
 REGUTIL = "/usr/lib/x86_64-linux-gnu/regina-rexx/3.6"
 WORK = tempfile.mkdtemp(prefix="tlfunc-bench-")
 tmux = Tmux(WORK, "tlfunc-bench")
@@ -81,7 +82,7 @@ def syscall_rows():
     print("System calls per call (strace; runs of 200 minus 100 calls)")
     cases = [
         ("per CrtWrite of 80 characters", ROW, "CrtWrite r", "charout", "charout , r",
-         "1 write + <= 1"),
+         "1 write"),
         ("per CrtGotoXY that moves", "", "CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos",
          "SysCurPos 5, 1 + i // 2 * 10", "1 write"),
         ("per CrtClrScr", "", "CrtClrScr", "SysCls", "SysCls", "1 write"),
@@ -90,6 +91,11 @@ def syscall_rows():
         a = per_call(TLFUNC, setup, ours)
         b = per_call(REGUTIL_LOAD, setup, theirs)
         report(name, "%.2f" % a, peer, "%.2f" % b, "%.2f" % (a / b), goal)
+    # The cell loop as users write it: a move, then one character.
+    a = per_call(TLFUNC, "", "CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'")
+    b = per_call(REGUTIL_LOAD, "", "SysCurPos i // 20, i // 70; call charout , 'c'")
+    report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f" % a,
+           "SysCurPos+charout", "%.2f" % b, "%.2f" % (a / b), "<= peer")
 
 
 # Wall time ------------------------------------------------------------------
@@ -175,18 +181,34 @@ def wall_time_rows():
 
 def charout_rows():
     """CrtWrite of 80 characters against Regina's own charout of the same
-    rows, 1 MB each, paired medians of alternating runs."""
-    print("CrtWrite against charout (1 MB in rows of 80, medians of alternating runs)")
+    rows and a C program's write of them, 1 MB each; the cell loop against
+    RexxUtil's SysCurPos + charout; paired medians of alternating runs."""
+    print("Writes against their peers (paired medians of alternating runs)")
     rows = 12500
+    cells = 10000
+    cell_tl = "do i = 1 to %d; call CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'; end\n" % cells
+    cell_rx = "do i = 1 to %d; call SysCurPos i // 20, i // 70; call charout , 'c'; end\n" % cells
     runs = [("bare", "regina " + write_program(TLFUNC + ROW + "exit\n")),
             ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+            ("bare regutil", "regina " + write_program(REGUTIL_LOAD + "exit\n")),
+            ("bare C", "%s 0" % WRITE_PEER),
             ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
-            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows))]
+            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows)),
+            ("C write 80", "%s %d" % (WRITE_PEER, rows)),
+            ("cells", "regina " + write_program(TLFUNC + cell_tl)),
+            ("SysCurPos cells", "regina " + write_program(REGUTIL_LOAD + cell_rx))]
     t = timed(runs, 9)
     ours = paired(t, "CrtWrite 80", "bare") / rows * 1e6
     theirs = paired(t, "charout 80", "bare regina") / rows * 1e6
+    c = paired(t, "C write 80", "bare C") / rows * 1e6
     report("per CrtWrite of 80 characters", "%.2f us" % ours, "charout", "%.2f us" % theirs,
-           "%.2f" % (theirs / ours), ">= 0.6 (speed)")
+           "%.2f" % (theirs / ours), ">= 0.8 (speed)")
+    report("per write(2) of the same 80 characters from C", "", "C write", "%.2f us" % c,
+           "%.2f" % (c / ours), "(speed, for reference)")
+    ours = paired(t, "cells", "bare") / cells * 1e6
+    theirs = paired(t, "SysCurPos cells", "bare regutil") / cells * 1e6
+    report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f us" % ours,
+           "SysCurPos+charout", "%.2f us" % theirs, "%.2f" % (ours / theirs), "<= 1 (time)")
 
 
 # Bytes and round trips ------------------------------------------------------
@@ -226,7 +248,7 @@ def round_trips():
     report("at load, no console call", "%d" % base, "", "", "", "0")
     report("at the first CrtWrite", "%d" % (first - base), "", "", "", "1")
     report("per CrtWrite in a steady loop", "%.2f" % ((loop - first) / 99), "", "", "", "0")
-    report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "1")
+    report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "<= 1")
     report("per CrtWrite after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
            "", "0")
     beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; end\n")
