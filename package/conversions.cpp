@@ -1,5 +1,7 @@
 #include "package/conversions.h"
 
+#include <cstring>
+
 namespace tl {
 
 ShortText ArgText(const char* chars) {
