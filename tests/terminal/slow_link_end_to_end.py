@@ -96,6 +96,28 @@ def case_typed_keys():
         expect(case, "times the keys show", text.count(want[:2]), 1)
 
 
+# A terminal that never answers: after its one question, the calls that
+# follow look for a late answer now and then, not each one in full (the
+# look changes the terminal's modes, takes a lock, holds signals).
+def case_calls_after_no_answer():
+    if shutil.which("strace") is None:
+        print("SKIP calls after no answer: no strace")
+        return
+    calls = 3000
+    path = program("silent.rex", "call CrtWrite 'a'; do %d; call CrtWrite 'x'; end\n" % calls)
+    trace = os.path.join(WORK, "silent.trace")
+    run("calls after no answer", "never", "strace -f -c -o %s regina %s" % (trace, path))
+    counts = {}
+    with open(trace) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1] in ("ioctl", "flock", "rt_sigprocmask"):
+                counts[fields[-1]] = int(fields[3])
+    for name in ("ioctl", "flock", "rt_sigprocmask"):
+        if counts.get(name, 0) > calls // 10:
+            failures.append("calls after no answer: %d %s for %d calls" % (counts[name], name, calls))
+
+
 def main():
     single = program("single.rex", "say 'hello'\ncall CrtWrite 'X'\n")
     first = program("a.rex", "call CrtGotoXY 1, 3; call CrtWrite 'from a'\nsay 'piped'\n")
@@ -118,6 +140,7 @@ def main():
         rows = run("no TIOCSTI, say then CrtWrite", "0", "LD_PRELOAD=%s regina %s" % (NO_TIOCSTI, single))
         expect("no TIOCSTI", "rows", rows[:2], ["hello", "Xleft=[]"])
         case_typed_keys()
+        case_calls_after_no_answer()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

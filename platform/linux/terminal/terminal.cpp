@@ -27,8 +27,11 @@ namespace {
 // Long enough for a reply over ssh from far away; paid in full only by a
 // terminal that claims to answer and does not, once per process.
 constexpr int kReplyWaitMs = 2000;
-// A reply later than that is still taken out of the input for this long.
+// A reply later than that is still taken out of the input for this long,
+// looked for at most this often, so that a loop of calls meanwhile costs a
+// clock read a call.
 constexpr int kLateReplyMs = 10000;
+constexpr int kLateLookMs = 20;
 // Another process asking the same terminal holds it for one wait at most.
 constexpr int kLockWaitMs = kReplyWaitMs + 1000;
 // The kernel hands a terminal its output in pieces of this size; a fatal
@@ -101,7 +104,7 @@ int OpenDevice(dev_t device) {
 
 }  // namespace
 
-Terminal::Terminal() {
+Terminal::Terminal() : replyWaitMs_(kReplyWaitMs) {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   unsigned int device = 0;
   if (tty >= 0) {
@@ -200,26 +203,40 @@ CursorQuery Terminal::AskCursor() {
     return CursorQuery{};
   }
   if (!Lock()) return CursorQuery{};
-  CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
+  askedAtMs_ = NowMs();
+  CursorQuery query = AskCursorPosition(fd_, replyWaitMs_);
   flock(fd_, LOCK_UN);
   foreign_->Wrote(query.bytesWritten);
   if (query.result == QueryResult::NoAnswer) {
     silent_ = true;
     lateUntilMs_ = NowMs() + kLateReplyMs;
+    nextLateLookMs_ = 0;
   }
   return query;
 }
 
 bool Terminal::TakeLateAnswer() {
   if (lateUntilMs_ == 0) return false;
-  if (NowMs() > lateUntilMs_) {
+  const long long now = NowMs();
+  if (now > lateUntilMs_) {
     lateUntilMs_ = 0;
     return false;
   }
-  if (!Lock()) return false;
+  if (now < nextLateLookMs_) return false;
+  nextLateLookMs_ = now + kLateLookMs;
+  // Another process asking meanwhile: the reply there is its own.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) return false;
   const bool taken = TakeLateReport(fd_);
   flock(fd_, LOCK_UN);
-  if (taken) lateUntilMs_ = 0;
+  if (taken) {
+    lateUntilMs_ = 0;
+    // The terminal answers, over a link this slow at most: it is asked
+    // again, with a wait that fits.
+    const long long took = now - askedAtMs_;
+    replyWaitMs_ = static_cast<int>(
+        std::min<long long>(kLateReplyMs, std::max<long long>(replyWaitMs_, took * 3 / 2 + 250)));
+    silent_ = false;
+  }
   return taken;
 }
 
