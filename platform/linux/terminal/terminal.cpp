@@ -204,9 +204,12 @@ CursorQuery Terminal::AskCursor() {
   }
   if (!Lock()) return CursorQuery{};
   askedAtMs_ = NowMs();
-  CursorQuery query = AskCursorPosition(fd_, replyWaitMs_);
+  CursorQuery query = AskCursorPosition(fd_, replyWaitMs_, form_);
   flock(fd_, LOCK_UN);
   foreign_->Wrote(query.bytesWritten);
+  // The first answer tells which question the terminal answers.
+  if (form_ == ReportForm::Both && query.result == QueryResult::Answered)
+    form_ = query.extended ? ReportForm::Extended : ReportForm::Plain;
   if (query.result == QueryResult::NoAnswer) {
     silent_ = true;
     lateUntilMs_ = NowMs() + kLateReplyMs;
@@ -226,7 +229,7 @@ bool Terminal::TakeLateAnswer() {
   nextLateLookMs_ = now + kLateLookMs;
   // Another process asking meanwhile: the reply there is its own.
   if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) return false;
-  const bool taken = TakeLateReport(fd_);
+  const bool taken = TakeLateReport(fd_, form_);
   flock(fd_, LOCK_UN);
   if (taken) {
     lateUntilMs_ = 0;

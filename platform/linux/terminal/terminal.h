@@ -58,6 +58,9 @@ class Terminal {
   TerminalCaps caps_;
   std::unique_ptr<ForeignOutput> foreign_;
   bool silent_ = false;
+  // The question asked: both forms until the terminal has answered, then
+  // the extended one where it answers that (no key can be taken for it).
+  ReportForm form_ = ReportForm::Both;
   int replyWaitMs_;            // how long a question waits for its answer
   long long askedAtMs_ = 0;    // when the last question went out
   long long lateUntilMs_ = 0;  // a late answer may still come until then
