@@ -267,6 +267,41 @@ def case_own_traffic_is_not_foreign():
     expect("own traffic", "rows", (s.text(0)[:1].isdigit(), s.text(1)), (True, "b"))
 
 
+# The package counts its own writes only once the console looks for other
+# output, once a call, through one descriptor a thread: window list calls
+# before any console call read no count; after one, each call reads it at
+# most twice (its start and its end), however many services it uses.
+def case_own_writes_counted_once_a_call():
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
+    from desktop import Desktop  # noqa: E402
+    if shutil.which("Xvfb") is None or shutil.which("strace") is None:
+        print("SKIP own writes counted once a call: no Xvfb or no strace")
+        return
+    calls = 40
+    path = os.path.join(WORK, "count.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + "do %d; n = tlGetListSize(); end\n"
+                "call CrtWrite 'x'\n"
+                "do %d; n = tlGetListSize(); t = tlGetItemTitle(tlGetListItem(1)); end\n"
+                % (calls, calls))
+    trace = os.path.join(WORK, "count.trace")
+    with Desktop() as desktop:
+        desktop.client("Counted window")
+        tmux.run("DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s strace -f -e trace=openat,pread64 -o %s "
+                 "regina %s" % (desktop.display, LIBDIR, trace, path), timeout=60)
+    opens = reads = 0
+    with open(trace) as f:
+        for line in f:
+            if "thread-self/io" in line:
+                opens += 1
+            elif "pread64(" in line and "wchar:" in line:
+                reads += 1
+    # The console's own look reads the process's count too: a few.
+    expect("own writes", "opens of the thread's count", opens, 1)
+    if reads > 2 * 3 * calls + 4:
+        failures.append("own writes: %d reads of a count for %d passes of 3 list calls" % (reads, calls))
+
+
 def case_goto_and_where():
     s, out = run("goto", "call CrtGotoXY 10, 5; say CrtWhereX() CrtWhereY()\n"
                          "call CrtGotoXY 81, 5; say CrtWhereX() CrtWhereY()\n", redirect=True)

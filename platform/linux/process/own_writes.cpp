@@ -1,6 +1,7 @@
 #include "platform/linux/process/own_writes.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,14 +11,40 @@ namespace host {
 
 namespace {
 
+std::atomic<bool> watching{false};
 std::atomic<uint64_t> counted{0};
 
-bool ThreadWriteCount(uint64_t& count) {
-  const int fd = open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool read = ReadWriteCount(fd, count);
-  close(fd);
-  return read;
+// The calling thread's own io file, opened at its first count and kept for
+// the thread's life; a child forked from it starts afresh, as the file
+// names the thread that opened it.
+struct ThreadCount {
+  int fd = -1;
+  bool counting = false;  // since `start`
+  uint64_t start = 0;
+  ~ThreadCount() {
+    if (fd >= 0) close(fd);
+  }
+  bool Read(uint64_t& count) {
+    if (fd < 0) fd = open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    return fd >= 0 && ReadWriteCount(fd, count);
+  }
+  void Begin() {
+    if (!counting) counting = Read(start);
+  }
+  void End() {
+    if (!counting) return;
+    counting = false;
+    uint64_t end = 0;
+    if (Read(end) && end >= start) counted.fetch_add(end - start, std::memory_order_relaxed);
+  }
+};
+
+thread_local ThreadCount thisThread;
+
+void ForgetInChild() {
+  if (thisThread.fd >= 0) close(thisThread.fd);
+  thisThread.fd = -1;
+  thisThread.counting = false;
 }
 
 }  // namespace
@@ -39,13 +66,26 @@ bool ReadWriteCount(int fd, uint64_t& count) {
   return true;
 }
 
-OwnWrites::OwnWrites() { known_ = ThreadWriteCount(start_); }
+OwnWrites::OwnWrites(Until until) {
+  if (!watching.load(std::memory_order_acquire)) return;
+  endsHere_ = until == Until::ScopeEnd && !thisThread.counting;
+  thisThread.Begin();
+}
 
 OwnWrites::~OwnWrites() {
-  uint64_t end = 0;
-  if (known_ && ThreadWriteCount(end) && end >= start_)
-    counted.fetch_add(end - start_, std::memory_order_relaxed);
+  if (endsHere_) thisThread.End();
 }
+
+void WatchOwnWrites() {
+  static const bool once = [] {
+    pthread_atfork(nullptr, nullptr, ForgetInChild);
+    return true;
+  }();
+  (void)once;
+  watching.store(true, std::memory_order_release);
+}
+
+void OwnWritesCallEnded() { thisThread.End(); }
 
 uint64_t OwnWritesSoFar() { return counted.load(std::memory_order_relaxed); }
 

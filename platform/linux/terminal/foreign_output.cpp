@@ -104,6 +104,8 @@ bool ForeignOutput::Since() {
   ownSeen_ = own;
   known_ = true;
   if (first) {
+    // From now on the package's own writes elsewhere are told apart.
+    WatchOwnWrites();
     bool reachable = false;
     WentToFiles(0, reachable);  // the files' positions to measure from
     return true;
