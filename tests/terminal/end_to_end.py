@@ -77,15 +77,18 @@ class Screen:
         return r[col] if col < len(r) else (" ", -1, -1, False, False)
 
 
-def run(name, program, cols=80, rows=25, redirect=False, term=None, before=""):
+def run(name, program, cols=80, rows=25, redirect=False, term=None, before="", in_tmux=False):
     """Runs the program in a fresh pane (a UTF-8 locale; TERM as tmux sets it
-    unless given; `before` a shell command run first); answers the screen and
-    its stdout."""
+    unless given; `before` a shell command run first; TMUX unset, so that
+    the terminal is asked where its cursor is, unless `in_tmux`); answers
+    the screen and its stdout."""
     path = os.path.join(WORK, name + ".rex")
     with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s %s %s %s"
-                    % (before, "TERM=%s " % term if term else "", LIBDIR, REXX_SHELL, path,
+    # Outside the multiplexer's knowledge unless asked: the terminal answers.
+    pane = tmux.run("%s%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s %s %s %s"
+                    % ("" if in_tmux else "env -u TMUX ", before, "TERM=%s " % term if term else "",
+                       LIBDIR, REXX_SHELL, path,
                        "> stdout.txt 2>&1" if redirect else ""),
                     cols=cols, rows=rows, timeout=20)
     out = os.path.join(pane.folder, "stdout.txt")
@@ -260,7 +263,7 @@ def case_own_traffic_is_not_foreign():
         print("SKIP own traffic: no Xvfb")
         return
     with Desktop() as desktop:
-        pane = tmux.run("DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s"
+        pane = tmux.run("env -u TMUX DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s"
                         % (desktop.display, LIBDIR, path), record=True, timeout=60)
     s = Screen(pane.text, pane.cursor)
     expect("own traffic", "questions", pane.received.count(b"\x1b[6n"), 1)

@@ -118,6 +118,27 @@ def case_calls_after_no_answer():
             failures.append("calls after no answer: %d %s for %d calls" % (counts[name], name, calls))
 
 
+# Where the kernel refuses to put keys back, the terminal is never asked;
+# inside tmux or screen the multiplexer is, so that every position after a
+# say is right all the same.
+def case_multiplexer_answers_where_keys_cannot_go_back():
+    where = "call CrtWrite 'a'; say ''\n" \
+            "do r = 1 to 3; say copies('s', r); call lineout 'where', CrtWhereX() CrtWhereY(); end\n"
+    path = program("where.rex", where)
+    command = "LD_PRELOAD=%s LD_LIBRARY_PATH=%s regina %s" % (NO_TIOCSTI, LIBDIR, path)
+    runs = [("tmux", command)]
+    if shutil.which("screen"):
+        runs.append(("screen", "screen -D -m -S tl-where-%d sh -c %s" % (os.getpid(), shell_quote(command))))
+    else:
+        print("SKIP multiplexer answers, screen: no screen")
+    for name, line in runs:
+        pane = tmux.run(line, record=True)
+        answers = open(os.path.join(pane.folder, "where")).read().split("\n")[:3]
+        expect("no TIOCSTI inside %s" % name, "positions after each say", answers, ["1 3", "1 4", "1 5"])
+        expect("no TIOCSTI inside %s" % name, "questions on the terminal",
+               pane.received.count(b"6n"), 0)
+
+
 def main():
     single = program("single.rex", "say 'hello'\ncall CrtWrite 'X'\n")
     first = program("a.rex", "call CrtGotoXY 1, 3; call CrtWrite 'from a'\nsay 'piped'\n")
@@ -141,6 +162,7 @@ def main():
         expect("no TIOCSTI", "rows", rows[:2], ["hello", "Xleft=[]"])
         case_typed_keys()
         case_calls_after_no_answer()
+        case_multiplexer_answers_where_keys_cannot_go_back()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

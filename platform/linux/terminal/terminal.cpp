@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/process/multiplexer_cursor.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/glyphs.h"
 #include "platform/linux/terminal/held_signals.h"
@@ -195,7 +196,19 @@ bool Terminal::Lock() {
 }
 
 CursorQuery Terminal::AskCursor() {
-  if (fd_ < 0 || silent_ || !caps_.cursorReport || !controlling_) return CursorQuery{};
+  if (fd_ < 0 || !controlling_) return CursorQuery{};
+  // Inside a multiplexer, it knows where the cursor is: the terminal is
+  // not asked, nor is a key at risk. One that does not answer is not asked
+  // again. Plain text (no cursor addressing) goes on where it is.
+  if (!multiplexerSilent_ && caps_.cursorAddress) {
+    CursorQuery query;
+    if (MultiplexerCursor(device_, query.row, query.col)) {
+      query.result = QueryResult::Answered;
+      return query;
+    }
+    multiplexerSilent_ = true;
+  }
+  if (silent_ || !caps_.cursorReport) return CursorQuery{};
   // Keys typed during the wait are read with the report: a terminal whose
   // keys could not be given back is never asked.
   if (!CanGiveBackKeys(fd_)) {

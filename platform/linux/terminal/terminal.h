@@ -37,7 +37,8 @@ class Terminal {
   // terminal since the last look (ForeignOutput).
   bool OthersWrote();
 
-  // Where the cursor is, asked of the terminal: only one that can answer
+  // Where the cursor is: asked of the multiplexer the program runs in
+  // (tmux, screen), else of the terminal: only one that can answer
   // (u7) and is this process's controlling terminal, one process at a time
   // (a lock on the terminal), not again once it has not answered, unless
   // its answer came late.
@@ -58,6 +59,7 @@ class Terminal {
   TerminalCaps caps_;
   std::unique_ptr<ForeignOutput> foreign_;
   bool silent_ = false;
+  bool multiplexerSilent_ = false;  // no multiplexer answers where the cursor is
   // The question asked: both forms until the terminal has answered, then
   // the extended one where it answers that (no key can be taken for it).
   ReportForm form_ = ReportForm::Both;
