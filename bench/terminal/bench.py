@@ -48,7 +48,8 @@ def in_pane(command, capture=True):
 
 
 def rexx(program):
-    return "%s regina %s" % (ENV, write_program(program))
+    # TMUX unset: the terminal is asked, not the multiplexer.
+    return "env -u TMUX %s regina %s" % (ENV, write_program(program))
 
 
 def report(measure, ours, peer, theirs, ratio, goal):
@@ -96,6 +97,39 @@ def syscall_rows():
     b = per_call(REGUTIL_LOAD, "", "SysCurPos i // 20, i // 70; call charout , 'c'")
     report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f" % a,
            "SysCurPos+charout", "%.2f" % b, "%.2f" % (a / b), "<= peer")
+
+
+def list_call_rows():
+    """System calls of a window list call (Xvfb, openbox) before any console
+    call and after one, when the package counts its own writes."""
+    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
+    try:
+        from desktop import Desktop
+        with Desktop() as desktop:
+            def per(setup, n=100):
+                counts = []
+                for calls in (n, 2 * n):
+                    program = TLFUNC + setup + "do %d; x = tlGetListSize(); end\n" % calls
+                    folder, _ = in_pane("DISPLAY=%s %s strace -f -o $PWD/trace regina %s"
+                                        % (desktop.display, ENV, write_program(program)), capture=False)
+                    total = counts_read = 0
+                    with open(os.path.join(folder, "trace")) as f:
+                        for line in f:
+                            if "+++" in line or "---" in line or "resumed>" in line:
+                                continue
+                            total += 1
+                            if "thread-self/io" in line or "wchar:" in line:
+                                counts_read += 1
+                    counts.append((total, counts_read))
+                return ((counts[1][0] - counts[0][0]) / n, (counts[1][1] - counts[0][1]) / n)
+            before = per("")
+            after = per("call CrtWrite 'x'\n")
+        report("per tlGetListSize, no console call: all / on the write count", "%.2f / %.2f" % before,
+               "", "", "", "count 0")
+        report("per tlGetListSize after a CrtWrite: all / on the write count", "%.2f / %.2f" % after,
+               "", "", "", "count <= 2")
+    except Exception as e:  # no Xvfb or window manager here
+        print("  (window list rows skipped: %s)" % e)
 
 
 # Wall time ------------------------------------------------------------------
@@ -243,24 +277,25 @@ def round_trips():
     first = in_pane(rexx(TLFUNC + "call CrtWrite 'x'\n"))[1].count(query)
     loop = in_pane(rexx(TLFUNC + "do 100; call CrtWrite 'x'; end\n"))[1].count(query)
     said = in_pane(rexx(TLFUNC + "do 50; say 'x'; call CrtWrite 'y'; end\n"))[1].count(query)
-    logged = in_pane(rexx(TLFUNC + "do 50; call CrtWrite 'x'; call lineout 'log', 'line'; end\n")
+    # CrtWhereX looks for other output in each pass.
+    logged = in_pane(rexx(TLFUNC + "do 50; call CrtWrite 'x'; x = CrtWhereX(); call lineout 'log', 'line'; end\n")
                      )[1].count(query)
     report("at load, no console call", "%d" % base, "", "", "", "0")
     report("at the first CrtWrite", "%d" % (first - base), "", "", "", "1")
     report("per CrtWrite in a steady loop", "%.2f" % ((loop - first) / 99), "", "", "", "0")
     report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "<= 1")
-    report("per CrtWrite after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
+    report("per CrtWrite + CrtWhereX after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
            "", "0")
-    beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; end\n")
+    beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; x = CrtWhereX(); end\n")
                     )[1].count(query)
-    report("per pass of DosBeep, CrtGotoXY, CrtWrite", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
+    report("per pass of DosBeep, CrtGotoXY, CrtWrite, CrtWhereX", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
     try:
         sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
         from desktop import Desktop
         with Desktop() as desktop:
             listed = in_pane("DISPLAY=%s %s" % (desktop.display, rexx(
-                TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n")))[1].count(query)
-        report("per pass of tlGetListSize, CrtGotoXY, CrtWrite", "%.2f" % ((listed - first) / 19), "", "",
+                TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; x = CrtWhereX(); end\n")))[1].count(query)
+        report("per pass of tlGetListSize, CrtGotoXY, CrtWrite, CrtWhereX", "%.2f" % ((listed - first) / 19), "", "",
                "", "0")
     except Exception as e:  # no Xvfb or window manager here
         print("  (window list loop skipped: %s)" % e)
@@ -300,7 +335,7 @@ def instructions_per_call():
 
 def main():
     print("%-60s %12s  %-20s %12s  %8s" % ("", "TLFUNC", "peer", "", "ratio"))
-    sections = {"syscalls": syscall_rows, "charout": charout_rows, "wall": wall_time_rows,
+    sections = {"syscalls": syscall_rows, "listcalls": list_call_rows, "charout": charout_rows, "wall": wall_time_rows,
                 "bytes": bytes_rows, "trips": round_trips, "instructions": instructions_per_call}
     chosen = sys.argv[3:] or list(sections)  # names of sections to run, else all
     try:
