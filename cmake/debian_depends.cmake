@@ -2,7 +2,9 @@
 # built files need, as dpkg-shlibdeps names them. The library's own are
 # Depends. The desktop plugins' (xcb, libwayland-client) and ALSA (loaded at the first tone)
 # are Recommends: without them the package still works, with an empty
-# window list and the terminal bell.
+# window list and the terminal bell. So is Regina, Debian's REXX
+# interpreter: the library runs under whichever loads it (ooRexx, which
+# Debian lacks, too), but a user needs one.
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -36,6 +38,6 @@ foreach(relation IN LISTS plugins)
     list(APPEND recommends "${relation}")
   endif()
 endforeach()
-list(APPEND recommends libasound2)
+list(APPEND recommends libasound2 regina-rexx)
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_DEPENDS "${depends}")
 string(REPLACE ";" ", " CPACK_DEBIAN_PACKAGE_RECOMMENDS "${recommends}")

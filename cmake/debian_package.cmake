@@ -28,8 +28,18 @@ install(FILES ${copyright} ${changelog}.gz DESTINATION ${CMAKE_INSTALL_DOCDIR})
 # What lintian asks of a shared library that does not hold for a module
 # that interpreters dlopen by name, said once with the reasons (only where
 # the package's prefix puts it in lintian's own folder).
+# The library names that lintian finds are the ones built, sorted as it
+# lists them.
+set(sonames libtlfunc)
+foreach(plugin ${TLFUNC_PLUGINS})
+  get_target_property(name ${plugin} OUTPUT_NAME)
+  list(APPEND sonames lib${name})
+endforeach()
+list(SORT sonames)
+list(JOIN sonames " " TLFUNC_SONAMES)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides.in ${CMAKE_BINARY_DIR}/lintian-overrides @ONLY)
 if(CMAKE_INSTALL_PREFIX STREQUAL "/usr")
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/debian/lintian-overrides
+  install(FILES ${CMAKE_BINARY_DIR}/lintian-overrides
           DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tlfunc)
 endif()
 
@@ -38,10 +48,12 @@ set(CPACK_PACKAGE_NAME tlfunc)
 set(CPACK_PACKAGE_CONTACT "${TLFUNC_MAINTAINER}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
   "REXX functions for the window list, the text console, a pause and a beep")
-set(CPACK_PACKAGE_DESCRIPTION "TLFUNC is a REXX external function package for the Regina interpreter:
-34 functions for the desktop's window list, the text console (colours,
-cursor, clearing, writing with wrap and scroll, text modes), a pause
-and a beep. See tlfunc(7).")
+set(CPACK_PACKAGE_DESCRIPTION "TLFUNC is a REXX external function package for the Regina and Open
+Object Rexx 5 interpreters: 34 functions for the desktop's window list,
+the text console (colours, cursor, clearing, writing with wrap and
+scroll, text modes), a pause and a beep. Regina and ooRexx load it by
+RxFuncAdd; ooRexx also as a native package, by ::requires 'tlfunc'
+LIBRARY. See tlfunc(7).")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION interpreters)
 set(CPACK_STRIP_FILES ON)
@@ -53,10 +65,11 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Depends and Recommends come from the built libraries, at packaging time.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/debian_depends.cmake)
 set(CPACK_TLFUNC_LIBRARY ${CMAKE_BINARY_DIR}/libtlfunc.so)
-set(CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-x11.so)
-if(TLFUNC_WAYLAND)
-  list(APPEND CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/libtlfunc-wayland.so)
-endif()
+set(CPACK_TLFUNC_PLUGINS "")
+foreach(plugin ${TLFUNC_PLUGINS})
+  get_target_property(name ${plugin} OUTPUT_NAME)
+  list(APPEND CPACK_TLFUNC_PLUGINS ${CMAKE_BINARY_DIR}/lib${name}.so)
+endforeach()
 set(CPACK_TLFUNC_WORK ${CMAKE_BINARY_DIR}/shlibdeps)
 set(CPACK_SOURCE_GENERATOR "")
 include(CPack)

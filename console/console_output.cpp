@@ -211,14 +211,14 @@ void ScrollWindowUp() {
 }
 
 void CrtWrite(Call& call) {
-  for (ULONG n = 1; n <= call.argc; ++n) {
+  for (std::size_t n = 1; n <= call.argc; ++n) {
     WriteText(standardOutput, call.Arg(n));
     FlushOutput(standardOutput);
   }
 }
 
 void CrtWriteLn(Call& call) {
-  for (ULONG n = 1; n <= call.argc; ++n) {
+  for (std::size_t n = 1; n <= call.argc; ++n) {
     WriteText(standardOutput, call.Arg(n));
     WriteLineEnd(standardOutput);
   }

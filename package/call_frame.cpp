@@ -7,12 +7,12 @@ namespace tl {
 
 void SetResult(const ShortText& text, ResultRecord& result) {
   if (result.record == nullptr) return;
-  RXSTRING& record = *result.record;
+  rexx::RXSTRING& record = *result.record;
   const std::size_t needed = std::size_t{text.length} + 1;
   if (record.strptr == nullptr || result.capacity < needed) {
     // The SAA API lets a function hand back memory of its own, which the
     // interpreter then frees; the interpreter's buffer is never overrun.
-    auto* buffer = static_cast<char*>(RexxAllocateMemory(ShortText::capacity + 1));
+    auto* buffer = static_cast<char*>(rexx::RexxAllocateMemory(ShortText::capacity + 1));
     if (buffer == nullptr) return;
     record.strptr = buffer;
     result.capacity = ShortText::capacity + 1;
@@ -22,12 +22,12 @@ void SetResult(const ShortText& text, ResultRecord& result) {
   result.stored = true;
 }
 
-ShortText Call::Arg(ULONG n) const {
+ShortText Call::Arg(std::size_t n) const {
   if (argv == nullptr || n == 0 || n > argc) return ShortText();
   return ArgText(argv[n - 1].strptr);
 }
 
-bool CountAllowed(CountRule rule, ULONG argc) {
+bool CountAllowed(CountRule rule, std::size_t argc) {
   switch (rule) {
     case CountRule::Any: return true;
     case CountRule::AtLeastOne: return argc >= 1;
@@ -37,9 +37,14 @@ bool CountAllowed(CountRule rule, ULONG argc) {
   return false;
 }
 
-std::mutex& SubsystemLock(Subsystem subsystem) {
-  static std::mutex switchList, console;
-  return subsystem == Subsystem::Console ? console : switchList;
+std::mutex& ConsoleLock() {
+  static std::mutex console;
+  return console;
+}
+
+std::recursive_mutex& SwitchListLock() {
+  static std::recursive_mutex switchList;
+  return switchList;
 }
 
 const FunctionEntry FunctionTable[kFunctionCount] = {
@@ -58,15 +63,22 @@ void Work(const FunctionEntry& function, Call& call) {
 }
 
 // Kept out of the call frame, so that a call that takes no lock pays
-// nothing for one.
+// nothing for one. The call's one lock, for the whole call: the console's
+// state, or the switch list's, which covers every desktop call the function
+// makes (a count and the fill that follows it see one list).
 __attribute__((noinline)) void WorkInTurn(const FunctionEntry& function, Call& call) {
-  const std::lock_guard turn(SubsystemLock(function.subsystem));
-  Work(function, call);
+  if (function.subsystem == Subsystem::Console) {
+    const std::lock_guard turn(ConsoleLock());
+    Work(function, call);
+  } else {
+    const std::lock_guard turn(SwitchListLock());
+    Work(function, call);
+  }
 }
 
 }  // namespace
 
-ULONG CallFunction(std::size_t position, ULONG argc, PRXSTRING argv, PRXSTRING result) {
+std::size_t CallFunction(std::size_t position, std::size_t argc, rexx::RXSTRING* argv, rexx::RXSTRING* result) {
   const FunctionEntry& function = FunctionTable[position - 1];
   if (!CountAllowed(function.rule, argc)) return kInvalidCall;
   Call call{argc, argv, {result, result ? result->strlength : 0}};

@@ -1,5 +1,6 @@
 #include "package/fatal_error.h"
 
+#include "package/call_frame.h"
 #include "package/conversions.h"
 #include "platform/control.h"
 #include "platform/window.h"
@@ -71,17 +72,23 @@ __attribute__((noinline)) void RaiseFatalError(int32_t number) {
   fatalError.address = static_cast<uint32_t>(offset);
   if (fatalError.address == 0) fatalError.address = 1;  // a pending error is never address 0
 
-  RunShutdownList();
-
+  // The report goes out before the box waits for its user, so that it is
+  // on standard error whatever becomes of the process meanwhile (a kill, a
+  // terminal that closes).
   ShortText report = FatalErrorReport(fatalError, CurrentThreadId());
   Append(report, "\r\n");
   uint32_t written = 0;
   DosWrite(2, report.chars, report.length, &written);
+
+  RunShutdownList();
   DosExit(EXIT_PROCESS, static_cast<uint32_t>(number));
 }
 
 void ShowFatalErrorBox() {
   if (fatalError.address == 0) return;
+  // The box is the desktop's, whose services take turns with the switch
+  // list calls; a stop raised inside one of them already has the turn.
+  const std::lock_guard turn(SwitchListLock());
   HAB hab = WinInitialize(0);
   WinCreateMsgQueue(hab, 0);
   char text[ShortText::capacity + 1];

@@ -24,8 +24,8 @@ const FatalErrorRecord& FatalError();
 // "Runtime error N at XXXXXXXX TID=T."
 ShortText FatalErrorReport(const FatalErrorRecord& error, uint32_t threadId);
 
-// Records the error and the caller's address, runs the shutdown list, writes
-// the report to handle 2 and ends the process. Never returns.
+// Records the error and the caller's address, writes the report to handle
+// 2, runs the shutdown list and ends the process. Never returns.
 [[noreturn]] void RaiseFatalError(int32_t number);
 
 // A shutdown step: shows the report in a message box while an error is pending.

@@ -11,11 +11,11 @@ void tlLoadFuncs(Call&) {
   // registering it again would hold it twice. Each registration is tried
   // whatever the one before answered.
   for (const FunctionEntry& f : FunctionTable)
-    if (RexxQueryFunction(f.name) != RXFUNC_OK) RexxRegisterFunctionDll(f.name, kModuleName, f.name);
+    if (rexx::RexxQueryFunction(f.name) != rexx::kFunctionOk) rexx::RexxRegisterFunctionDll(f.name, kModuleName, f.name);
 }
 
 void tlDropFuncs(Call&) {
-  for (const FunctionEntry& f : FunctionTable) RexxDeregisterFunction(f.name);
+  for (const FunctionEntry& f : FunctionTable) rexx::RexxDeregisterFunction(f.name);
 }
 
 void tlGetVersion(Call& call) {

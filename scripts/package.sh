@@ -9,6 +9,8 @@ dir=${1:-$top/build-package}
 "$top/scripts/deps.sh" run package
 . "$top/scripts/as_owner.sh"
 # A new compiler's new warning must not stop a user making the package.
-"$top/scripts/build.sh" "$dir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DTLFUNC_WERROR=OFF >/dev/null
+# Every plugin the package promises, or no package (TLFUNC_REQUIRE_ALL_PARTS).
+"$top/scripts/build.sh" "$dir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DTLFUNC_WERROR=OFF \
+  -DTLFUNC_REQUIRE_ALL_PARTS=ON >/dev/null
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/tlfunc_*.deb

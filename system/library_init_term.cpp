@@ -12,7 +12,7 @@ namespace {
 // A fatal stop raised on one thread, or the end of the process, waits for a
 // console call of another thread to finish before the output is closed.
 void CloseConsoleOutputInTurn() {
-  const std::lock_guard turn(SubsystemLock(Subsystem::Console));
+  const std::lock_guard turn(ConsoleLock());
   CloseConsoleOutput();
 }
 

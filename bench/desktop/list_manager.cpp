@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "../../tests/desktop/intern_atom.h"
+#include "../../tests/support/intern_atom.h"
 
 int main() {
   xcb_connection_t* c = xcb_connect(nullptr, nullptr);

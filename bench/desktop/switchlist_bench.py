@@ -38,12 +38,13 @@ import sys
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
-from desktop import DelayProxy, Desktop, Rexx  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from rig import Rexx  # noqa: E402
+from x_desktop import DelayProxy, Desktop  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("TEST_CLIENT", sys.argv[2] if len(sys.argv) > 2 else
-                      os.path.join(BUILD, "tests", "desktop", "test_client"))
+                      os.path.join(BUILD, "tests", "support", "test_client"))
 DELAY = 0.020
 WMCTRL_DELAY = 0.002
 CALLS = 10

@@ -13,14 +13,15 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "desktop"))
-from desktop import Desktop, Rexx, wait_until  # noqa: E402
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
+from processes import wait_until  # noqa: E402
+from rig import Rexx  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
-os.environ.setdefault("TEST_CLIENT", os.path.join(BUILD, "tests", "desktop", "test_client"))
+os.environ.setdefault("TEST_CLIENT", os.path.join(BUILD, "tests", "support", "test_client"))
 CALLS = 200
 RUNS = 5
 LOOP = "call time 'R'; do %d; c = tlGetCurrent(); end; call lineout '%s', time('E') / %d * 1e6" 

@@ -8,7 +8,7 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/../.." && pwd)
 build=$(cd "${1:-$top/build}" && pwd)
 : "${OOREXX_HOME:?set OOREXX_HOME to an unpacked ooRexx 5}"
-export TLFUNC_TEST_REXX=oorexx OOREXX_HOME TEST_CLIENT=$build/tests/desktop/test_client
+export TLFUNC_TEST_REXX=oorexx OOREXX_HOME TEST_CLIENT=$build/tests/support/test_client
 if grep -q '^TLFUNC_TSAN:BOOL=ON' "$build/CMakeCache.txt"; then
   TLFUNC_TSAN_RUNTIME=$(g++ -print-file-name=libtsan.so)
   export TLFUNC_TSAN_RUNTIME

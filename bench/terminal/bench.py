@@ -102,9 +102,8 @@ def syscall_rows():
 def list_call_rows():
     """System calls of a window list call (Xvfb, openbox) before any console
     call and after one, when the package counts its own writes."""
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
     try:
-        from desktop import Desktop
+        from x_desktop import Desktop
         with Desktop() as desktop:
             def per(setup, n=100):
                 counts = []
@@ -290,8 +289,7 @@ def round_trips():
                     )[1].count(query)
     report("per pass of DosBeep, CrtGotoXY, CrtWrite, CrtWhereX", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
     try:
-        sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tests", "desktop"))
-        from desktop import Desktop
+        from x_desktop import Desktop
         with Desktop() as desktop:
             listed = in_pane("DISPLAY=%s %s" % (desktop.display, rexx(
                 TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; x = CrtWhereX(); end\n")))[1].count(query)

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Wayland switch list cost under sway, run headless, with 10, 100 and 500
-windows (one test client process opens them all).
+"""Wayland switch list cost under sway and KWin (BENCH_COMPOSITORS), run
+headless, with 10, 100 and 500 windows (one test client process opens them
+all).
 
 The loop: a REXX program walks every window as users write it,
     do i = 1 to tlGetListSize(); h = tlGetListItem(i); t = tlGetItemTitle(h); end
@@ -10,6 +11,11 @@ its 1 + 2N calls. System calls per call: those of Regina's run with the
 loop less those of a run with the first call alone (strace -c), over the
 calls; sendmsg is the requests sent, one per round trip.
 
+One round trip: a bare client (list_once N) holding the same windows
+makes 1 + 2N round trips in a row as libwayland makes them; the median of
+three such runs, taken in turn with the loop's runs, is the floor of a call.
+The goal: the loop's time per call within 2x that.
+
 Whole runs: wall-clock medians, taken in turn, of a Regina process that
 loads the package and searches the list once, against the floor: a bare
 client that connects and lists once (list_once) plus a Regina run of an
@@ -17,25 +23,28 @@ empty program.
 
     wayland_bench.py BUILD_DIR
 """
+import atexit
 import os
-import re
 import shutil
 import statistics
 import subprocess
 import sys
+import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "wayland"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "support"))
 BUILD = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
 os.environ.setdefault("WAYLAND_CLIENT", os.path.join(BUILD, "tests", "wayland", "wayland_client"))
 from compositor import Compositor, shared_copy  # noqa: E402
-from desktop import as_user  # noqa: E402
+from processes import as_user  # noqa: E402
 
 WINDOWS = [int(n) for n in os.environ.get("BENCH_WINDOWS", "10 100 500").split()]
+COMPOSITORS = os.environ.get("BENCH_COMPOSITORS", "sway kwin").split()
 RUNS = 15
 LOOP_GOAL = 0.1  # seconds for the loop at 500 windows
 WHOLE_RUN_GOAL = 3.0  # times the floor
+CALL_GOAL = 2.0  # a call of the loop, times one bare round trip
 
 LOOP = ("n = tlGetListSize()\n"
         "call time 'R'\n"
@@ -51,17 +60,30 @@ def run_rexx(rexx, env, body):
     return out.decode().split()
 
 
-def loop_seconds(rexx, env, runs=3):
-    results = [run_rexx(rexx, env, LOOP) for _ in range(runs)]
-    return statistics.median(float(seconds) for seconds, _ in results), int(results[-1][1])
+def loop_and_round_trip(rexx, env, lister, user, trips, runs=3):
+    """The loop's seconds and the bare client's microseconds a round trip,
+    medians of runs taken in turn, and the count of windows listed."""
+    loops, round_trips = [], []
+    for _ in range(runs):
+        seconds, listed = run_rexx(rexx, env, LOOP)
+        loops.append(float(seconds))
+        out = subprocess.run([lister, str(trips)], env=env, capture_output=True, text=True, check=True,
+                             **as_user(user)).stdout.split()
+        round_trips.append(float(out[1]))
+    return statistics.median(loops), int(listed), statistics.median(round_trips)
 
 
 def syscalls(rexx, env, body):
-    """Counts of each system call of a Regina run of `body`."""
+    """Counts of each system call of a Regina run of `body`, as the
+    compositor's user (KWin lists its windows to no other)."""
     path = rexx.write(body)
-    report = path + ".strace"
+    folder = tempfile.mkdtemp(prefix="tl-wl-strace-")
+    atexit.register(shutil.rmtree, folder, ignore_errors=True)
+    report = os.path.join(folder, "report")
+    if rexx.user:
+        shutil.chown(os.path.dirname(report), rexx.user)
     subprocess.run(["strace", "-f", "-c", "-o", report, "regina", path], env=rexx.env(env),
-                   capture_output=True, timeout=120)
+                   capture_output=True, timeout=120, **as_user(rexx.user))
     counts = {}
     with open(report) as f:
         lines = f.read().splitlines()
@@ -95,16 +117,20 @@ def paired_medians(commands, env, user, runs=RUNS):
 
 
 def main():
-    with Compositor("sway") as wayland:
+    return max(bench(name) for name in COMPOSITORS)
+
+
+def bench(name):
+    with Compositor(name) as wayland:
         rexx = wayland.rexx(BUILD)
         env = rexx.env(wayland.env)
         lister = os.path.join(BUILD, "bench", "wayland", "list_once")
         if wayland.user:
             lister = os.path.join(shared_copy([lister]), "list_once")
         have_strace = shutil.which("strace") is not None
-        print("sway headless, one test client process holding the windows")
-        print("%-8s %10s %12s | %14s %14s | %10s %10s %10s | %s" % (
-            "windows", "loop s", "per call us", "sendmsg/call", "syscalls/call",
+        print("%s headless, one test client process holding the windows" % name)
+        print("%-8s %10s %12s %10s %8s | %14s %14s | %10s %10s %10s | %s" % (
+            "windows", "loop s", "per call us", "trip us", "ratio", "sendmsg/call", "syscalls/call",
             "search s", "floor s", "ratio", "goal"))
         open_windows = 0
         clients = []
@@ -112,7 +138,7 @@ def main():
         for count in WINDOWS:
             clients.append(wayland.client("Bench window", count=count - open_windows))
             open_windows = count
-            seconds, listed = loop_seconds(rexx, env)
+            seconds, listed, trip = loop_and_round_trip(rexx, env, lister, wayland.user, 1 + 2 * count)
             calls = 1 + 2 * listed
             per_call = seconds / calls * 1e6
             if have_strace:
@@ -128,13 +154,14 @@ def main():
             floor = bare + regina
             goal = ""
             if count == 500:
-                goal = "loop <= %.1f s: %s; run <= %gx floor: %s" % (
+                goal = "loop <= %.1f s: %s; call <= %gx a round trip: %s; run <= %gx floor: %s" % (
                     LOOP_GOAL, "met" if seconds <= LOOP_GOAL else "MISSED",
+                    CALL_GOAL, "met" if per_call <= CALL_GOAL * trip else "MISSED",
                     WHOLE_RUN_GOAL, "met" if whole <= WHOLE_RUN_GOAL * floor else "MISSED")
-                if seconds > LOOP_GOAL or whole > WHOLE_RUN_GOAL * floor:
+                if seconds > LOOP_GOAL or per_call > CALL_GOAL * trip or whole > WHOLE_RUN_GOAL * floor:
                     failures.append(count)
-            print("%-8d %10.4f %12.1f | %14.2f %14.2f | %10.4f %10.4f %10.2f | %s" % (
-                listed, seconds, per_call, sends, total, whole, floor, whole / floor, goal))
+            print("%-8d %10.4f %12.1f %10.1f %8.2f | %14.2f %14.2f | %10.4f %10.4f %10.2f | %s" % (
+                listed, seconds, per_call, trip, per_call / trip, sends, total, whole, floor, whole / floor, goal))
         for client in clients:
             wayland.close(client)
     return 1 if failures else 0

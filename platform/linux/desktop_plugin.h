@@ -49,6 +49,7 @@ enum class WaylandOffer : int {
   kNoCompositor = 0,  // none answers
   kNone = 1,          // it answers but offers clients no window list
   kWindowList = 2,    // wlroots' foreign toplevel list or KDE's window management
+  kKwinRefuses = 3,   // KWin, which keeps its window list from this program
 };
 
 }  // namespace host

@@ -13,9 +13,9 @@ import unittest
 HERE = os.path.dirname(os.path.abspath(__file__))
 TOP = os.path.abspath(os.path.join(HERE, "..", ".."))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from processes import wait_until  # noqa: E402
 from rig import REXX_SHELL, Tmux, work_folder  # noqa: E402
-from desktop import Desktop, wait_until  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = os.path.abspath(sys.argv.pop(1) if len(sys.argv) > 1 else ".")
 

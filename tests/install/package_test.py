@@ -11,8 +11,9 @@ BUILD_DIR (see tests/install/CMakeLists.txt):
                                          apt's own mirror: installed beside
                                          only regina-rexx (and man-db, to read
                                          the manual), used by a program in
-                                         another folder, removed without a
-                                         trace
+                                         another folder (and, with
+                                         OOREXX_HOME, by ooRexx's ::requires),
+                                         removed without a trace
 
 A check that cannot run here (not root, no lintian, a mirror without the
 release) is skipped with a line that says why, exit status 77.
@@ -29,10 +30,10 @@ import urllib.request
 import gzip
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
+sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+from skip import SKIPPED  # noqa: E402
+
 BUILD = os.path.abspath(sys.argv.pop(1)) if len(sys.argv) > 1 else ""
-SKIPPED = 77
-# The Wayland plugin is built (and packaged) where its build dependencies are.
-WAYLAND = subprocess.run(["pkg-config", "--exists", "wayland-client", "xkbcommon", "wayland-scanner", "wayland-protocols"]).returncode == 0
 
 # A program in a folder of its own that finds the package by its name alone.
 PROGRAM = b"""options NOEXT_COMMANDS_AS_FUNCS
@@ -41,6 +42,12 @@ if RxFuncAdd('tlLoadFuncs', 'TLFUNC', 'tlLoadFuncs') <> 0 then do
 end
 call tlLoadFuncs
 say 'version' tlGetVersion() 'windows' tlGetListSize()
+"""
+
+# The same calls with the package as an ooRexx native package, and nothing
+# else making the names known.
+REQUIRES_PROGRAM = b"""say 'version' tlGetVersion() 'windows' tlGetListSize()
+::requires 'tlfunc' LIBRARY
 """
 
 
@@ -126,25 +133,43 @@ class DebianPackage(unittest.TestCase):
             "./usr/lib/%s/libtlfunc.so" % multiarch,
             "./usr/lib/%s/libTLFUNC.so" % multiarch,
             "./usr/lib/%s/libtlfunc-x11.so" % multiarch,
+            "./usr/lib/%s/libtlfunc-wayland.so" % multiarch,
             "./usr/share/man/man7/tlfunc.7.gz",
             "./usr/share/doc/tlfunc/README.md",
             "./usr/share/doc/tlfunc/copyright",
             "./usr/share/doc/tlfunc/changelog.gz",
             "./usr/share/lintian/overrides/tlfunc",
-        } | examples | ({"./usr/lib/%s/libtlfunc-wayland.so" % multiarch} if WAYLAND else set()))
+            "./usr/share/applications/tlfunc-regina.desktop",
+            "./usr/share/applications/tlfunc-rexx.desktop",
+        } | examples)
 
-    def test_depends_on_what_the_library_needs_and_recommends_the_desktop_and_sound(self):
+    def test_depends_on_what_the_library_needs_and_recommends_an_interpreter_the_desktop_and_sound(self):
         depends = [d.split()[0] for d in self.field("Depends").split(", ")]
         recommends = [d.split()[0] for d in self.field("Recommends").split(", ")]
-        # No interpreter: the library takes the REXX API from whichever loads it.
+        # No interpreter: the library takes the REXX API from whichever loads
+        # it. But one is needed to run it, and Debian's only one is Regina.
         self.assertEqual(sorted(depends), ["libc6"])
-        self.assertEqual(sorted(recommends), ["libasound2"] + (["libwayland-client0"] if WAYLAND else [])
-                         + ["libxau6", "libxcb-ewmh2", "libxcb-res0", "libxcb1"]
-                         + (["libxkbcommon0"] if WAYLAND else []))
+        self.assertEqual(sorted(recommends), ["libasound2", "libwayland-client0", "libxau6", "libxcb-ewmh2",
+                                              "libxcb-res0", "libxcb1", "libxkbcommon0", "regina-rexx"])
         self.assertRegex(self.field("Depends"), r"libc6 \(>= [\d.]+\)")
         self.assertRegex(self.field("Maintainer"), r"^[^<>@]+ <[^<>@ ]+@[^<>@ ]+>$")
         self.assertNotIn("example.org", self.field("Maintainer"))
-        self.assertTrue(self.field("Description"))
+
+    def test_description_names_both_interpreters(self):
+        description = " ".join(self.field("Description").split())
+        self.assertIn("Regina", description)
+        self.assertIn("Open Object Rexx", description)
+        self.assertIn("::requires 'tlfunc' LIBRARY", description)
+
+    def test_library_exports_the_entry_points_and_the_native_package(self):
+        # ooRexx's ::requires 'tlfunc' LIBRARY asks the library for
+        # RexxGetPackage: the package serves it on a machine that never had
+        # ooRexx, or its headers.
+        multiarch = run("dpkg-architecture", "-qDEB_HOST_MULTIARCH").strip()
+        library = os.path.join(self.data, "usr", "lib", multiarch, "libtlfunc.so")
+        exported = {line.split()[-1] for line in run("nm", "-D", "--defined-only", library).splitlines()
+                    if line.split()[-2:-1] == ["T"]}
+        self.assertEqual(exported, {name.upper() for name in function_names()} | {"RexxGetPackage"})
 
     def test_asks_for_the_linker_cache_to_be_refreshed(self):
         control = os.path.join(self.work, "control")
@@ -218,6 +243,12 @@ class DebianPackage(unittest.TestCase):
         for name in os.listdir(os.path.join(TOP, "examples")):
             self.assertIn(name, shown[shown.index("EXAMPLES"):])
 
+    def test_manual_page_fits_80_columns(self):
+        page = os.path.join(self.data, "usr", "share", "man", "man7", "tlfunc.7.gz")
+        shown = subprocess.run(["man", "-l", page], capture_output=True, text=True, check=True,
+                               env=dict(os.environ, MANWIDTH="80", MANPAGER="cat", LC_ALL="C.UTF-8"))
+        check_fits_80_columns(self, shown)
+
     def test_cmake_install_then_uninstall(self):
         # As under /usr/local on Debian: share/man is there, without man7,
         # and lib holds another library.
@@ -240,6 +271,23 @@ class DebianPackage(unittest.TestCase):
         # there before stays.
         left = sorted(os.path.relpath(os.path.join(d, n), prefix) for d, ds, fs in os.walk(prefix) for n in ds + fs)
         self.assertEqual(left, ["lib", os.path.join("lib", "libother.so"), "share", os.path.join("share", "man")])
+
+
+def check_fits_80_columns(test, shown):
+    """The manual as man shows it on an 80-column terminal (MANWIDTH=80, a
+    UTF-8 locale: the tables' rules are box lines): every line fits, groff
+    has nothing to say (a table wider than the line), and a "|" is one that
+    the README's text holds (an escaped one in a table cell), never a stray
+    one from a cell."""
+    test.assertEqual(shown.stderr, "")
+    for line in shown.stdout.splitlines():
+        test.assertLessEqual(len(line), 80, line)
+    with open(os.path.join(TOP, "README.md")) as f:
+        readme = f.read()
+    start = readme.index("## Function reference")
+    reference = readme[start:readme.index("\n## ", start + 1)]
+    bars = sum(line.count("\\|") if line.startswith("|") else line.count("|") for line in reference.splitlines())
+    test.assertEqual(shown.stdout.count("|"), bars, [line for line in shown.stdout.splitlines() if "|" in line])
 
 
 def lintian():
@@ -320,8 +368,11 @@ class FreshDebian(unittest.TestCase):
         os.chmod(elsewhere, 0o755)
         deb = "/tmp/" + os.path.basename(deb_path)
 
-        def inside(script, check=True):
-            done = subprocess.run(["chroot", root, "sh", "-ec", script], capture_output=True, text=True,
+        def inside(script, check=True, processes=False):
+            # processes: with a /proc, in a pid namespace of its own, which
+            # ends every process the script leaves (ooRexx's rxapi daemon).
+            namespace = ["unshare", "--pid", "--fork", "--mount-proc=" + os.path.join(root, "proc")] if processes else []
+            done = subprocess.run(namespace + ["chroot", root, "sh", "-ec", script], capture_output=True, text=True,
                                   env=dict(os.environ, DEBIAN_FRONTEND="noninteractive", LC_ALL="C.UTF-8"))
             if check and done.returncode != 0:
                 raise AssertionError("%s: status %d\n%s%s" % (script, done.returncode, done.stdout, done.stderr))
@@ -347,10 +398,26 @@ class FreshDebian(unittest.TestCase):
         as_root = inside("cd /home/elsewhere && regina prog.rex", check=False)
         self.assertNotEqual(as_root.returncode, 0)
         self.assertIn("Program was not found", as_root.stdout + as_root.stderr)
+        # ooRexx, which Debian lacks and this machine never had, loads the
+        # package by ::requires: the package's own library is the native
+        # package (in /tmp, as a user would unpack ooRexx).
+        oorexx = os.environ.get("OOREXX_HOME", "")
+        if os.path.exists(os.path.join(oorexx, "bin", "rexx")):
+            shutil.copytree(oorexx, os.path.join(root, "tmp", "oorexx"), symlinks=True)
+            shutil.copy(os.path.join(TOP, "tests", "support", "rexx"), os.path.join(root, "tmp", "rexx"))
+            with open(os.path.join(elsewhere, "requires.rex"), "wb") as f:
+                f.write(REQUIRES_PROGRAM)
+            said = inside(as_user + "env TLFUNC_TEST_REXX=oorexx OOREXX_HOME=/tmp/oorexx /tmp/rexx ./requires.rex",
+                          processes=True)
+            self.assertEqual(said.strip(), "version 1 windows 0")
+        else:
+            print("note: ::requires under ooRexx not tried: no OOREXX_HOME, an unpacked ooRexx 5")
         manual = inside("MANPAGER=cat MANWIDTH=200 man tlfunc")
         for name in function_names():
             self.assertIn(name, manual)
         self.assertIn("regina /usr/share/doc/tlfunc/examples/tour.rex", manual)
+        # With this release's groff, on an 80-column terminal.
+        check_fits_80_columns(self, inside("MANPAGER=cat MANWIDTH=80 man tlfunc", check=False))
 
         files = inside("dpkg -L tlfunc").split()
         inside("apt-get remove -y -qq tlfunc >/dev/null")

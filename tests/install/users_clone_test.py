@@ -14,7 +14,8 @@ import sys
 import tempfile
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
-SKIPPED = 77
+sys.path.insert(0, os.path.join(TOP, "tests", "support"))
+from skip import SKIPPED  # noqa: E402
 
 
 def main():

@@ -21,13 +21,12 @@ call check tlGetVersion(1, 2, 3) == '1', 'tlGetVersion(1, 2, 3)'
 call check tlGetVersion(, 'y') == '1', 'tlGetVersion(, y)'
 
 /* ooRexx keeps a function it has called for the rest of the process, and
-   says it is registered: only names not called yet can go. A library that
-   is also a native package brings all its names with it, however it was
-   loaded, and keeps them for the process. */
+   says it is registered. The library is also a native package, which
+   brings all its names with it, however it was loaded, and keeps them for
+   the process: under ooRexx none can go. */
 parse version interpreter .
 if left(interpreter, 11) \== 'REXX-ooRexx' then called = ''
-else if value('TLFUNC_NATIVE_PACKAGE',, 'ENVIRONMENT') == 1 then called = names
-else called = 'tlLoadFuncs tlDropFuncs tlGetVersion'
+else called = names
 call tlDropFuncs
 do i = 1 to words(names)
   name = word(names, i)

@@ -19,10 +19,9 @@ import subprocess
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from desktop import REXX, Desktop, Rexx  # noqa: E402
-from rig import PRELUDE, REXX_SHELL, Tmux, report, work_folder  # noqa: E402
+from rig import PRELUDE, REXX, REXX_SHELL, Rexx, Tmux, report, work_folder  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 RUNS = int(sys.argv[2]) if len(sys.argv) > 2 else 3

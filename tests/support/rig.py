@@ -1,11 +1,17 @@
 """What the Python tests and benchmarks share: the interpreter that runs
-the REXX programs, the REXX prelude that loads the package, and a private
-tmux server whose panes run commands and report what the user sees."""
+the REXX programs, the REXX prelude that loads the package, a runner of
+programs with the built library, and a private tmux server whose panes run
+commands and report what the user sees."""
+import atexit
 import os
+import select
 import shlex
+import shutil
 import subprocess
 import tempfile
 import time
+
+from processes import as_user
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 with open(os.path.join(HERE, "prelude.rex")) as _f:
@@ -98,3 +104,76 @@ def report(failures):
         print("FAIL", f)
     print("%d failure(s)" % len(failures))
     return 1 if failures else 0
+
+
+class Rexx:
+    """Runs REXX programs with the built library, on a given display; as
+    `user` where given (the programs are then readable by everyone)."""
+
+    PRELUDE = PRELUDE.encode()
+
+    def __init__(self, library_dir, user=None):
+        self.library_dir = os.path.abspath(library_dir)
+        self.user = user
+        self.folder = tempfile.mkdtemp(prefix="tl-desktop-")
+        if user:
+            os.chmod(self.folder, 0o755)
+        atexit.register(shutil.rmtree, self.folder, ignore_errors=True)
+
+    def env(self, base):
+        env = dict(base)
+        env["LD_LIBRARY_PATH"] = self.library_dir + ":" + env.get("LD_LIBRARY_PATH", "")
+        return env
+
+    def write(self, body):
+        """The program file: the prelude, then `body` (bytes in CP866, or ASCII str)."""
+        if isinstance(body, str):
+            body = body.encode("cp866")
+        fd, path = tempfile.mkstemp(suffix=".rex", dir=self.folder)
+        with os.fdopen(fd, "wb") as out:
+            out.write(self.PRELUDE + body + b"\n")
+        if self.user:
+            os.chmod(path, 0o644)
+        return path
+
+    def run(self, body, env, timeout=30, extra_env=None):
+        """Answers (exit status, stdout bytes, stderr bytes)."""
+        path = self.write(body)
+        run_env = self.env(env)
+        run_env.update(extra_env or {})
+        done = subprocess.run(REXX + [path], env=run_env, capture_output=True, timeout=timeout,
+                              stdin=subprocess.DEVNULL, **as_user(self.user))
+        return done.returncode, done.stdout, done.stderr
+
+
+def read_while_running(pipe, wanted, timeout=5):
+    """What has come through the pipe once it matches `wanted`, or after
+    `timeout` seconds, without waiting for the writer to end."""
+    got, end = b"", time.monotonic() + timeout
+    while not wanted.search(got) and time.monotonic() < end:
+        if select.select([pipe], [], [], 0.05)[0]:
+            piece = os.read(pipe.fileno(), 4096)
+            if not piece:
+                break
+            got += piece
+    return got
+
+
+class Stopped:
+    """A waiting process sent a signal once its standard error matched
+    `wanted`: what it had written there by then (`early`), whether it was
+    still running then, and, once the signal has ended it, its `status`,
+    `out` and the `rest` of standard error. Not ended within `timeout`
+    seconds: killed, and `status` is None."""
+
+    def __init__(self, process, wanted, signal_number, timeout=10):
+        self.early = read_while_running(process.stderr, wanted)
+        self.was_running = process.poll() is None
+        process.send_signal(signal_number)
+        try:
+            self.out, self.rest = process.communicate(timeout=timeout)
+            self.status = process.returncode
+        except subprocess.TimeoutExpired:
+            process.kill()
+            self.out, self.rest = process.communicate()
+            self.status = None

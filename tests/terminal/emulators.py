@@ -20,13 +20,13 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-sys.path.insert(0, os.path.join(HERE, "..", "desktop"))
+from processes import stop, wait_until  # noqa: E402
 from rig import PRELUDE, report  # noqa: E402
-from desktop import Desktop, _stop, wait_until  # noqa: E402
+from skip import SKIPPED  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else ""
 TERMINAL = sys.argv[2] if len(sys.argv) > 2 else ""
-SKIPPED = 77
 LOCALES = ""
 COLS, ROWS = 80, 25
 FONT = "DejaVu Sans Mono:pixelsize=13"
@@ -301,12 +301,28 @@ def run_case(desktop, work, number, kind, term, locale, inside):
         inside = None
     env = dict(desktop.env, LC_ALL=locale, LANG=locale, LOCPATH=LOCALES)
     env.pop("TERM", None)
-    terminal = subprocess.Popen(terminal_command(kind, title, script, inside,
-                                                 RESIZE_FROM if resize else (COLS, ROWS)), env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    calibrated = os.path.join(folder, "calibrated")
+
+    def start():
+        with open(os.path.join(folder, "terminal.err"), "wb") as err:
+            started = subprocess.Popen(terminal_command(kind, title, script, inside,
+                                                        RESIZE_FROM if resize else (COLS, ROWS)), env=env,
+                                       stdout=subprocess.DEVNULL, stderr=err)
+        wait_until(lambda: os.path.exists(calibrated) or started.poll() is not None, timeout=60)
+        return started
+
+    # Nothing of the package's has run before the calibration: a terminal
+    # that a loaded machine kept from starting is started once more.
+    terminal = start()
+    if not os.path.exists(calibrated):
+        _stop(terminal)
+        terminal = start()
     try:
-        if not wait_until(lambda: os.path.exists(os.path.join(folder, "calibrated")), timeout=30):
-            return ["terminal did not start"]
+        if not os.path.exists(calibrated):
+            with open(os.path.join(folder, "terminal.err"), errors="replace") as f:
+                said = f.read()[-300:].strip()
+            state = "ended with status %s" % terminal.poll() if terminal.poll() is not None else "no shell after 60 s"
+            return ["terminal did not start, twice (%s%s)" % (state, ": " + said if said else "")]
         grid = calibrate(desktop.env)
         open(os.path.join(folder, "go"), "w").close()
         if not wait_until(lambda: os.path.exists(os.path.join(folder, "done")), timeout=30):
@@ -325,7 +341,7 @@ def run_case(desktop, work, number, kind, term, locale, inside):
             if not problems or time.monotonic() > deadline:
                 return problems
     finally:
-        _stop(terminal)
+        stop(terminal)
         if inside == "tmux":
             subprocess.run(["tmux", "-L", session, "kill-server"], capture_output=True)
         if inside == "screen":

@@ -8,7 +8,6 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from rig import PRELUDE, REXX, REXX_SHELL, Tmux, report  # noqa: E402
@@ -250,8 +249,7 @@ def case_say_on_a_hidden_row():
 # sound device, is not output on the terminal: a loop mixing it with
 # console calls asks where the cursor is once, at the start.
 def case_own_traffic_is_not_foreign():
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-    from desktop import Desktop  # noqa: E402
+    from x_desktop import Desktop
     path = os.path.join(WORK, "own.rex")
     with open(path, "w") as f:
         # CrtWhereX looks for foreign output on every pass.
@@ -275,8 +273,7 @@ def case_own_traffic_is_not_foreign():
 # before any console call read no count; after one, each call reads it at
 # most twice (its start and its end), however many services it uses.
 def case_own_writes_counted_once_a_call():
-    sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "desktop"))
-    from desktop import Desktop  # noqa: E402
+    from x_desktop import Desktop
     if shutil.which("Xvfb") is None or shutil.which("strace") is None:
         print("SKIP own writes counted once a call: no Xvfb or no strace")
         return

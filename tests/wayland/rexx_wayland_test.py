@@ -9,6 +9,7 @@ Skipped (exit 77, with a line saying why) where the compositor is not
 installed.
 """
 import os
+import re
 import select
 import shutil
 import signal
@@ -18,14 +19,16 @@ import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from compositor import Compositor, shared_copy, wait_until  # noqa: E402
-from desktop import Desktop, as_user  # noqa: E402
-from rig import REXX_SHELL  # noqa: E402
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from compositor import Compositor, shared_copy  # noqa: E402
+from processes import as_user, wait_until  # noqa: E402
+from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
+from x_desktop import Desktop  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 COMPOSITOR = sys.argv.pop(1) if len(sys.argv) > 1 else "sway"
-LISTS = COMPOSITOR in ("sway", "kwin")  # those that offer clients a window list
+LISTS = COMPOSITOR in ("sway", "kwin", "labwc")  # those that offer clients a window list
+PIDS = COMPOSITOR in ("sway", "kwin")  # those that name each window's process (KWin's list, sway's IPC)
 REPORT = rb"^Runtime error 203 at [0-9A-F]{8} TID=\d+\.\r\n\Z"
 CALL_BOUND = 3.0  # seconds, whatever the compositor does
 
@@ -81,6 +84,42 @@ class Base(unittest.TestCase):
         self.assertEqual(status, 0, err)
         return out.decode("cp866").splitlines()
 
+    def listing(self):
+        return self.say("n = tlGetListSize(); say n\n"
+                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
+
+    def entries(self):
+        lines = self.listing()
+        rows = [line.split(" ", 2) for line in lines[1:]]
+        self.assertEqual(int(lines[0]), len(rows))
+        return [(int(h), int(pid), title) for h, pid, title in rows]
+
+    def handle_of(self, title):
+        return next(h for h, _, t in self.entries() if t == title)
+
+    @staticmethod
+    def listed_pid(process):
+        """The pid the list gives a window of `process`: 0 where the
+        compositor names no process."""
+        return process.pid if PIDS else 0
+
+    def start_rexx(self, body):
+        """Starts a program that runs beside the test; its output is read
+        with finish()."""
+        env = self.rexx.env(self.rexx_env())
+        env.pop("DISPLAY", None)
+        return subprocess.Popen(REXX + [self.rexx.write(body)], env=env, stdout=subprocess.PIPE,
+                                stderr=subprocess.PIPE, stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
+
+    def finish(self, process, timeout=60):
+        out, err = process.communicate(timeout=timeout)
+        self.assertEqual(process.returncode, 0, err)
+        return out.decode("cp866").splitlines()
+
+    def flag(self, name):
+        """A file that a program and the test tell each other things by."""
+        return os.path.join(self.wayland.run_dir, name)
+
     def run_failing(self, env):
         """Starts a program whose copy of the window list cannot be had."""
         env = self.rexx.env(env)
@@ -91,7 +130,7 @@ class Base(unittest.TestCase):
                                          os.path.basename(os.environ["FAIL_ALLOC_SHIM"]))
         env["FAIL_ALLOC_SIZE"] = str(len(self.entries_seen()) * 100 + 4)  # the snapshot of that many entries
         program = self.rexx.write(b"say 'before'; say tlGetListItem(1); say 'after'")
-        return subprocess.Popen(["regina", program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+        return subprocess.Popen(REXX + [program], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                 stdin=subprocess.DEVNULL, **as_user(self.wayland.user))
 
     def entries_seen(self):
@@ -122,28 +161,15 @@ class SwitchListOnTheCompositor(Base):
         cls.alpha = Windows(cls.wayland, "Alpha Привет мир")
         cls.pair = Windows(cls.wayland, "Beta shared", "Gamma shared")
 
-    def listing(self):
-        return self.say("n = tlGetListSize(); say n\n"
-                        "do k = 1 to n; h = tlGetListItem(k); say h tlGetItemidProcess(h) tlGetItemTitle(h); end")
-
-    def entries(self):
-        lines = self.listing()
-        rows = [line.split(" ", 2) for line in lines[1:]]
-        self.assertEqual(int(lines[0]), len(rows))
-        return [(int(h), int(pid), title) for h, pid, title in rows]
-
-    def handle_of(self, title):
-        return next(h for h, _, t in self.entries() if t == title)
-
     def test_lists_every_window_with_its_title_and_pid(self):
         rows = self.entries()
         titles = [title for _, _, title in rows]
         for title in ("Alpha Привет мир", "Beta shared", "Gamma shared"):
             self.assertEqual(titles.count(title), 1, titles)
         pids = {title: pid for _, pid, title in rows}
-        self.assertEqual(pids["Alpha Привет мир"], self.alpha.process.pid)
-        self.assertEqual(pids["Beta shared"], self.pair.process.pid)
-        self.assertEqual(pids["Gamma shared"], self.pair.process.pid)
+        self.assertEqual(pids["Alpha Привет мир"], self.listed_pid(self.alpha.process))
+        self.assertEqual(pids["Beta shared"], self.listed_pid(self.pair.process))
+        self.assertEqual(pids["Gamma shared"], self.listed_pid(self.pair.process))
         handles = [h for h, _, _ in rows]
         self.assertEqual(len(set(handles)), len(handles))
 
@@ -151,7 +177,8 @@ class SwitchListOnTheCompositor(Base):
         h = self.handle_of("Alpha Привет мир")
         lines = self.say("h = %d; say tlGetItemhwnd(h); say tlGetItemidSession(h); say tlGetItemuchVisibility(h);"
                          " say tlGetItemfbJump(h)" % h)
-        self.assertEqual(lines, [str(h), str(os.getsid(self.alpha.process.pid)), "4", "2"])
+        session = os.getsid(self.alpha.process.pid) if PIDS else 0
+        self.assertEqual(lines, [str(h), str(session), "4", "2"])
 
     def test_search_by_title_ignores_case_and_reads_cyrillic(self):
         h = self.handle_of("Alpha Привет мир")
@@ -166,24 +193,30 @@ class SwitchListOnTheCompositor(Base):
             self.assertTrue(wait_until(lambda: windows.is_active(title), timeout=5), title)
             if COMPOSITOR == "sway":
                 self.assertEqual(self.wayland.sway_focused(), title)
-            else:
+            elif COMPOSITOR == "kwin":
                 # KWin raises the window it activates: last in its stacking order.
                 self.assertTrue(wait_until(lambda: self.entries()[-1][2] == title, timeout=5), self.entries())
 
     def test_a_handle_lives_as_long_as_its_window_and_is_never_reused(self):
         # Within one program: its window closes, another with the same
         # title opens, and the old handle names nothing.
+        if not PIDS:
+            self.skipTest("the program closes the window by its pid, which %s does not name" % COMPOSITOR)
         brief = Windows(self.wayland, "Brief window")
         lines = self.say(
             "h = tlSearchListByTitle('Brief window'); say h tlGetItemTitle(h)\n"
-            "'kill' tlGetItemidProcess(h)\n"
+            "call KillOwner h\n"
             "do 200 while tlGetItemTitle(h) <> ''; call DosSleep 20; end\n"
             "say '[' || tlGetItemTitle(h) || ']'\n"
             "'(sleep 30 | $WAYLAND_CLIENT \"Brief window\") >/dev/null 2>&1 &'\n"
             "do 200 while tlSearchListByTitle('Brief window') = -1; call DosSleep 20; end\n"
             "g = tlSearchListByTitle('Brief window'); say g tlGetItemTitle(g)\n"
             "all = ''; do k = 1 to tlGetListSize(); all = all tlGetListItem(k); end; say all\n"
-            "'kill' tlGetItemidProcess(g)",
+            "call KillOwner g; exit\n"
+            # A pid of 0 (not known yet) must never reach kill, which would
+            # end every process of the group.
+            "KillOwner: do 200 while tlGetItemidProcess(arg(1)) <= 0; call DosSleep 20; end\n"
+            "  if tlGetItemidProcess(arg(1)) > 0 then 'kill' tlGetItemidProcess(arg(1)); return",
             extra_env={"WAYLAND_CLIENT": self.wayland.client_program})
         brief.process.wait()
         self.wayland.clients.remove(brief.process)
@@ -231,6 +264,8 @@ class SwitchListOnTheCompositor(Base):
                          ["Gamma shared"])
 
     def test_current_is_the_window_of_the_nearest_ancestor(self):
+        if not PIDS:
+            self.skipTest("%s names no window's process" % COMPOSITOR)
         out = os.path.join(self.wayland.run_dir, "current.out")
         path = self.rexx.write("h = tlGetCurrent(); say tlGetItemTitle(h)")
         program = "WAYLAND_DISPLAY=%s %s %s > %s 2>&1; touch %s.done" % (
@@ -287,6 +322,207 @@ class SwitchListOnTheCompositor(Base):
             self.wayland.close(process)
 
 
+# REXX: waits until the file named by the variable `flag` exists.
+AWAIT = "do while stream({0}, 'c', 'query exists') = ''; call DosSleep 20; end\n"
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class WhatEveryProcessAgreesOn(Base):
+    def test_a_title_that_is_not_utf8_costs_at_most_that_title(self):
+        # A program may title its window with any bytes (a Latin-1 "é"
+        # here); sway's tree holds them as they are.
+        plain = Windows(self.wayland, "Plain window")
+        if COMPOSITOR == "labwc":
+            # wlroots 0.18 checks titles: "xdg_toplevel title is not valid
+            # UTF-8", and the client is cut off.
+            self.wayland.close(plain.process)
+            self.skipTest("labwc refuses a title that is not UTF-8")
+        latin1 = Windows(self.wayland, b"caf\xe9")
+        rows = {title: pid for _, pid, title in self.entries()}
+        self.assertEqual(rows.get("Plain window"), self.listed_pid(plain.process), rows)
+        self.assertEqual(rows.get("caf?"), self.listed_pid(latin1.process), rows)
+        self.wayland.close(latin1.process)
+        self.assertTrue(wait_until(lambda: "caf?" not in [t for _, _, t in self.entries()], timeout=5))
+        later = Windows(self.wayland, "Later window")
+        rows = {title: pid for _, pid, title in self.entries()}
+        self.assertEqual((rows.get("Plain window"), rows.get("Later window")),
+                         (self.listed_pid(plain.process), self.listed_pid(later.process)), rows)
+        for windows in (plain, later):
+            self.wayland.close(windows.process)
+
+    def test_windows_open_at_connect_come_in_the_compositors_order(self):
+        # One client each, one after the other: the compositor names them in
+        # that order to a program that was there, and so must the list of a
+        # program that came later.
+        opened = []
+        for title in ("Order1", "Order2", "Order3"):
+            opened.append(Windows(self.wayland, title))
+        ready = self.flag("order.ready")
+        late = self.flag("order.late")
+        before = self.start_rexx(
+            "ready = '%s'; late = '%s'\n"
+            "call tlGetListSize; 'touch' ready\n" % (ready, late) + AWAIT.format("late") +
+            "do 250 while tlSearchListByTitle('OrderLate') = -1; call DosSleep 20; end\n"
+            "do k = 1 to tlGetListSize(); say tlGetItemTitle(tlGetListItem(k)); end")
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        opened.append(Windows(self.wayland, "OrderLate"))
+        open(late, "w").close()
+        seen_before = [t for t in self.finish(before) if t.startswith("Order")]
+        rows = [(h, t) for h, _, t in self.entries() if t.startswith("Order")]
+        seen_after = [t for _, t in rows]
+        handles = [h for h, _ in rows]
+        self.assertEqual(handles, sorted(handles))  # counted up in list order
+        expected = ["Order1", "Order2", "Order3", "OrderLate"]
+        if COMPOSITOR == "sway":
+            self.assertEqual([t for t, _, _ in self.wayland.sway_windows() if t.startswith("Order")], expected)
+        self.assertEqual(seen_before, expected)
+        self.assertEqual(seen_after, expected)
+        for windows in opened:
+            self.wayland.close(windows.process)
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class ACompositorThatStalls(Base):
+    def test_a_stall_keeps_the_connection_and_the_handles(self):
+        # The compositor stops for 7 seconds while a program keeps calling,
+        # then goes on: the same compositor, the same handles.
+        window = Windows(self.wayland, "Stall window")
+        ready, cont = self.flag("stall.ready"), self.flag("stall.continued")
+        program = self.start_rexx(
+            "ready = '%s'; cont = '%s'\n"
+            "h = tlSearchListByTitle('Stall window'); 'touch' ready\n"
+            "do while stream(cont, 'c', 'query exists') = ''; n = tlGetListSize(); call DosSleep 20; end\n"
+            "do 250 while tlSearchListByTitle('Stall window') = -1; call DosSleep 20; end\n"
+            "say h; say tlSearchListByTitle('Stall window'); say tlGetItemTitle(h)" % (ready, cont))
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        os.killpg(self.wayland.process.pid, signal.SIGSTOP)
+        try:
+            time.sleep(7)
+        finally:
+            os.killpg(self.wayland.process.pid, signal.SIGCONT)
+        open(cont, "w").close()
+        h, again, title = self.finish(program)
+        self.assertEqual((again, title), (h, "Stall window"))
+        self.assertGreater(int(h), 0)
+        self.wayland.close(window.process)
+
+
+@unittest.skipUnless(LISTS, COMPOSITOR + " offers clients no window list")
+class ACompositorThatRestarts(Base):
+    def test_the_restarted_compositor_is_found_with_new_handles_and_pids(self):
+        # A program that outlives its compositor: its SWAYSOCK names the old
+        # sway's socket, and the old handles name nothing.
+        Windows(self.wayland, "Before restart")
+        ready, restarted = self.flag("restart.ready"), self.flag("restart.done")
+        program = self.start_rexx(
+            "ready = '%s'; restarted = '%s'\n"
+            "h = tlSearchListByTitle('Before restart'); say h tlGetItemidProcess(h); 'touch' ready\n" % (
+                ready, restarted) + AWAIT.format("restarted") +
+            "do 500 while tlSearchListByTitle('After restart') = -1; call DosSleep 20; end\n"
+            "g = tlSearchListByTitle('After restart'); say g tlGetItemidProcess(g)\n"
+            "say '[' || tlGetItemTitle(h) || ']'")
+        self.assertTrue(wait_until(lambda: os.path.exists(ready), timeout=30))
+        self.wayland.restart()
+        after = Windows(self.wayland, "After restart")
+        open(restarted, "w").close()
+        lines = self.finish(program)
+        h, pid = (int(x) for x in lines[0].split())
+        g, pid_after = (int(x) for x in lines[1].split())
+        self.assertEqual(pid > 0, PIDS)
+        self.assertEqual(pid_after, self.listed_pid(after.process))
+        self.assertGreater(g, h)
+        self.assertEqual(lines[2], "[]")
+
+
+@unittest.skipUnless(COMPOSITOR == "kwin", "KWin's permission checks are KWin's")
+class KwinWithItsPermissionChecksOn(Base):
+    """A stock Plasma session: KWin offers its window list only to programs
+    whose desktop file asks for it, here those the package installs."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.wayland = Compositor(COMPOSITOR, data_dir=os.environ["KDE_DESKTOP_FILES"]).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+        cls.window = Windows(cls.wayland, "Checked window")
+
+    LISTING = "do k = 1 to tlGetListSize(); h = tlGetListItem(k); say tlGetItemidProcess(h) tlGetItemTitle(h); end"
+
+    def listed(self):
+        status, out, err = self.run_rexx(self.LISTING)
+        self.assertEqual(status, 0, err)
+        return out.decode("cp866").splitlines(), err.decode()
+
+    def interpreter(self):
+        status, out, err = self.run_rexx("'readlink /proc/$PPID/exe'")
+        return out.decode().strip()
+
+    def test_the_packages_desktop_files_let_regina_and_rexx_in_usr_bin_list(self):
+        if self.interpreter() not in ("/usr/bin/regina", "/usr/bin/rexx"):
+            self.skipTest("the interpreter is %s, which no desktop file of the package names" % self.interpreter())
+        lines, err = self.listed()
+        self.assertEqual(err, "")
+        self.assertIn("%d Checked window" % self.window.process.pid, lines)
+
+    def test_elsewhere_the_line_says_the_one_step_that_lets_it_list(self):
+        executable = self.interpreter()
+        if executable in ("/usr/bin/regina", "/usr/bin/rexx"):
+            self.skipTest("the package's desktop files name %s" % executable)
+        lines, err = self.listed()
+        self.assertEqual(lines, [])
+        step = re.fullmatch(r"TLFUNC: KWin lists its windows only to programs whose desktop file asks for it; "
+                            r"for (\S+), put a file (\S+) in (\S+) with the lines (.*?)"
+                            r" and (X-KDE-Wayland-Interfaces=org_kde_plasma_window_management); the list is empty\n",
+                            err)
+        self.assertTrue(step, err)
+        self.assertEqual(step.group(1), executable)
+        # The step as a user takes it: the folder is KWin's too, its
+        # XDG_DATA_HOME being the program's.
+        folder = step.group(3)
+        self.assertEqual(folder, os.path.join(self.wayland.env["XDG_DATA_HOME"], "applications"))
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, step.group(2)), "w") as f:
+            f.write("\n".join(step.group(4).split(", ") + [step.group(5)]) + "\n")
+        self.assertTrue(wait_until(lambda: self.listed() == (["%d Checked window" % self.window.process.pid], ""),
+                                   timeout=10), self.listed())
+
+
+@unittest.skipUnless(COMPOSITOR == "kwin", "KWin's list of Xwayland windows is KWin's")
+class XwaylandWindowsUnderKwin(Base):
+    """Where DISPLAY reaches KWin's Xwayland, its X windows read as the X11
+    plugin reads them, where KWin's list falls short."""
+
+    @classmethod
+    def setUpClass(cls):
+        for program in ("xeyes", "xterm"):
+            if not shutil.which(program):
+                raise unittest.SkipTest(program + " is not installed")
+        cls.wayland = Compositor(COMPOSITOR, xwayland=True).__enter__()
+        cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
+        env = dict(cls.wayland.env, DISPLAY=cls.wayland.x_display)
+        # xeyes sets no _NET_WM_PID; xterm names its window in
+        # COMPOUND_TEXT once the name leaves Latin-1.
+        cls.xeyes = cls.wayland.start("xeyes", env=env, stderr=subprocess.DEVNULL)
+        cls.xterm = cls.wayland.start("xterm", "-T", "Привет xterm", env=dict(env, LC_ALL="C.UTF-8"),
+                                      stderr=subprocess.DEVNULL)
+
+    LISTING = ("do k = 1 to tlGetListSize(); h = tlGetListItem(k)\n"
+               "  say tlGetItemidProcess(h) '[' || tlGetItemTitle(h) || ']'\nend")
+
+    def listed(self, desktop):
+        status, out, err = self.run_rexx(self.LISTING, extra_env={"DISPLAY": self.wayland.x_display,
+                                                                   "TLFUNC_DESKTOP": desktop})
+        self.assertEqual((status, err), (0, b""))
+        return sorted(out.decode("cp866").splitlines())
+
+    def test_pids_and_titles_as_the_x11_plugin_reads_them(self):
+        expected = sorted(["%d [xeyes]" % self.xeyes.pid, "%d [Привет xterm]" % self.xterm.pid])
+        self.assertTrue(wait_until(lambda: self.listed("x11") == expected, timeout=20), self.listed("x11"))
+        self.assertEqual(self.listed("wayland"), expected)
+        # A search reads the title from X too.
+        self.assertNotEqual(self.say("say tlSearchListByTitle('привет')",
+                                     extra_env={"DISPLAY": self.wayland.x_display}), ["-1"])
+
+
 @unittest.skipUnless(COMPOSITOR == "sway", "only sway's tree shows the box and can close it here")
 class TheFatalErrorBox(Base):
     def test_the_box_shows_the_report_until_the_compositor_closes_it(self):
@@ -319,6 +555,23 @@ class TheFatalErrorBox(Base):
         subprocess.run(["wtype", "-s", "300", "-k", "Return"], env=self.wayland.env, check=True, timeout=20,
                        **as_user(self.wayland.user))
         self.assert_ended_with_the_report(process)
+
+    def test_the_report_is_out_before_the_box_and_a_stop_ends_the_box(self):
+        """Whatever becomes of the box, the report is already on standard
+        error; Ctrl-C, a stop or a hang-up ends the box with 203."""
+        def boxes():
+            return [t for t, _, _ in self.wayland.sway_windows() if t == "TLFUNC"]
+        for stop in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+            with self.subTest(signal=stop.name):
+                process = self.run_failing(self.wayland.env)
+                if not wait_until(boxes, timeout=20):
+                    process.kill()
+                    self.fail("no box: %r" % (process.communicate(),))
+                run = Stopped(process, re.compile(REPORT), stop)
+                self.assertRegex(run.early, REPORT, "the report waits for the box")
+                self.assertTrue(run.was_running, "the process waits for the box")
+                self.assertEqual((run.status, run.out, run.rest), (203, b"before\n", b""))
+                self.assertTrue(wait_until(lambda: not boxes(), timeout=10), "the box stays")
 
     def assert_ended_with_the_report(self, process):
         out, err = process.communicate(timeout=20)

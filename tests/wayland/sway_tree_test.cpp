@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "platform/linux/codepage/utf8.h"
 #include "platform/linux/wayland/sway_ipc.h"
 
 namespace {
@@ -54,6 +55,41 @@ TEST(SwayTree, WindowsOfOneAppIdAndTitleTakeThePidsTheKnownOnesLeave) {
   host::TakeTreePids(fresh, {a, b}, kTree);
   EXPECT_EQ(a->pid + b->pid, 101u + 102u);
   EXPECT_NE(a->pid, b->pid);
+}
+
+TEST(SwayTree, ATitleThatIsNotUtf8CostsAtMostThatTitle) {
+  // sway's tree holds a program's title byte for byte: here a Latin-1 "é",
+  // which the list protocol hands on just the same.
+  const std::string tree = "{\"nodes\": [{\"name\": \"caf\xe9\"," R"( "app_id": "foot", "pid": 201, "nodes": []},
+    {"name": "shell", "app_id": "foot", "pid": 202, "nodes": []}]})";
+  DesktopSession desktop;
+  Toplevel* latin1 = Listed(desktop, "foot", host::ValidUtf8("caf\xe9"));
+  Toplevel* shell = Listed(desktop, "foot", "shell");
+  host::TakeTreePids(desktop, {latin1, shell}, tree);
+  EXPECT_EQ(shell->pid, 202u);
+  EXPECT_EQ(latin1->pid, 201u);
+}
+
+TEST(Utf8, EachByteThatStartsNoCharacterBecomesOneReplacement) {
+  const std::string kReplacement = "\xef\xbf\xbd";
+  struct Case {
+    std::string text, valid;
+  } cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"\xd0\x9f\xd1\x80\xd0\xb8", "\xd0\x9f\xd1\x80\xd0\xb8"},  // Cyrillic, kept
+      {"\xf0\x9f\x98\x80", "\xf0\x9f\x98\x80"},                      // beyond the BMP, kept
+      {"caf\xe9", "caf" + kReplacement},                                // Latin-1
+      {"caf\xe9!", "caf" + kReplacement + "!"},
+      {"\x80x", kReplacement + "x"},                                    // a stray continuation
+      {"\xc0\x80", kReplacement + kReplacement},                       // an overlong NUL
+      {"\xe0\x80\xaf", kReplacement + kReplacement + kReplacement},   // an overlong '/'
+      {"\xed\xa0\x80", kReplacement + kReplacement + kReplacement},   // a surrogate
+      {"\xf4\x90\x80\x80", std::string() + kReplacement + kReplacement + kReplacement + kReplacement},
+      {"\xe2\x82", kReplacement + kReplacement},                       // cut short
+      {"\xff", kReplacement},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host::ValidUtf8(c.text), c.valid) << c.text;
 }
 
 TEST(SwayTree, TextThatIsNotATreeGivesNothingAndNeverCrashes) {

@@ -1,5 +1,7 @@
 #include "platform/linux/codepage/cp866.h"
 
+#include "platform/linux/codepage/utf8.h"
+
 namespace host {
 
 namespace {
@@ -47,29 +49,9 @@ std::string Cp866ToUtf8(std::string_view cp866) {
 std::string Utf8ToCp866(std::string_view utf8) {
   std::string out;
   out.reserve(utf8.size());
-  std::size_t i = 0;
-  while (i < utf8.size()) {
-    auto lead = static_cast<uint8_t>(utf8[i]);
-    int extra = lead < 0x80 ? 0 : (lead >> 5) == 0x6 ? 1 : (lead >> 4) == 0xE ? 2 : (lead >> 3) == 0x1E ? 3 : -1;
-    if (extra < 0 || i + static_cast<std::size_t>(extra) >= utf8.size()) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    char32_t c = extra == 0 ? lead : lead & (0x3F >> extra);
-    bool valid = true;
-    for (int k = 1; k <= extra; ++k) {
-      auto next = static_cast<uint8_t>(utf8[i + k]);
-      if ((next & 0xC0) != 0x80) valid = false;
-      c = (c << 6) | (next & 0x3F);
-    }
-    if (!valid) {
-      out += '?';
-      ++i;
-      continue;
-    }
-    out += static_cast<char>(FromUnicode(c));
-    i += static_cast<std::size_t>(extra) + 1;
+  for (std::size_t at = 0; at < utf8.size();) {
+    char32_t c = NextUtf8(utf8, at);
+    out += c == kBadUtf8 ? '?' : static_cast<char>(FromUnicode(c));
   }
   return out;
 }

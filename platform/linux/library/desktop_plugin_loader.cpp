@@ -3,13 +3,13 @@
 // can be loaded there is no desktop: an empty list, failing entry
 // services, no box; and when a display is set, standard error says why,
 // once. The plugin keeps its connection between calls and is not made for
-// threads: its calls, the message box of a fatal stop included, take turns
-// under one lock.
+// threads: every call reaches it in the switch list's turn, which the call
+// frame holds for each switch list function and the fatal stop's box takes
+// (SwitchListLock, package/call_frame.h), so none is taken here.
 #include <dlfcn.h>
 #include <unistd.h>
 
 #include <cstdlib>
-#include <mutex>
 #include <string>
 
 #include "platform/linux/desktop_plugin.h"
@@ -83,6 +83,23 @@ WaylandOffer Ask(void* wayland) {
   return probe ? probe() : WaylandOffer::kNoCompositor;
 }
 
+// The one step that lets KWin list its windows to this interpreter, where
+// no desktop file of the package's names its executable: KWin finds a
+// program's desktop file by the path of its executable in Exec.
+std::string KwinStep() {
+  char path[4096];
+  ssize_t size = readlink("/proc/self/exe", path, sizeof path - 1);
+  const std::string executable = size > 0 ? std::string(path, static_cast<std::size_t>(size)) : "/usr/bin/rexx";
+  const std::string name = executable.substr(executable.rfind('/') + 1);
+  // The user's own desktop files, where KDE reads them.
+  const char* data = std::getenv("XDG_DATA_HOME");
+  const std::string folder = data && data[0] == '/' ? std::string(data) + "/applications" : "~/.local/share/applications";
+  return "KWin lists its windows only to programs whose desktop file asks for it; for " + executable +
+         ", put a file " + name + "-tlfunc.desktop in " + folder + " with the lines [Desktop Entry], "
+         "Type=Application, Name=" + name + ", NoDisplay=true, Exec=" + executable +
+         " and X-KDE-Wayland-Interfaces=org_kde_plasma_window_management; ";
+}
+
 // The Wayland plugin where the compositor offers a window list (its list
 // has the native windows, which the X11 one lacks); else the X11 plugin
 // where DISPLAY is set. TLFUNC_DESKTOP=x11 or wayland chooses. A session
@@ -98,27 +115,23 @@ const DesktopServices* Load() {
     WaylandOffer offer = services ? Ask(wayland) : WaylandOffer::kNoCompositor;
     if (offer == WaylandOffer::kWindowList || choice == "wayland") return services;
     bool x11 = Set("DISPLAY");
-    if (offer == WaylandOffer::kNone)
-      Say(std::string("the Wayland compositor offers no window list to clients; ") +
-          (x11 ? "only X11 windows are listed" : "the list is empty"));
+    const std::string rest = x11 ? "only X11 windows are listed" : "the list is empty";
+    if (offer == WaylandOffer::kNone) Say("the Wayland compositor offers no window list to clients; " + rest);
+    if (offer == WaylandOffer::kKwinRefuses) Say(KwinStep() + rest);
     // Without X, the Wayland plugin still shows the message box.
     if (!x11) return services;
   }
   return ServicesOf(Open(kX11Plugin), kX11Plugin);
 }
 
-std::mutex pluginLock;
-
 const DesktopServices* Desktop() {
   static const DesktopServices* services = Load();
   return services;
 }
 
-// The plugin's table, for the calls made while this is held.
-// What the plugin writes (the desktop connection) is the package's own, not
-// output that reached the terminal.
+// The plugin's table, for one call. What the plugin writes (the desktop
+// connection) is the package's own, not output that reached the terminal.
 struct PluginTurn {
-  std::lock_guard<std::mutex> turn{pluginLock};
   const DesktopServices* const services = Desktop();
   const OwnWrites own;
 };

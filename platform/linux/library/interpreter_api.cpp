@@ -6,8 +6,8 @@
 #include <dlfcn.h>
 
 #include <cstddef>
-#include <cstdint>
 
+#include "platform/linux/library/interpreter_entries.h"
 #include "platform/rexx_api.h"
 
 namespace host {
@@ -31,9 +31,7 @@ void* Find(const char* name) {
 }
 
 // Each entry point is looked up at its first use, so a program pays only
-// for those it reaches. Return codes are read as 32 bits: Regina answers an
-// unsigned long and ooRexx an int, whose upper half of the register is left
-// undefined.
+// for those it reaches.
 template <typename Entry>
 Entry Take(const char* name) {
   return reinterpret_cast<Entry>(Find(name));
@@ -45,27 +43,26 @@ Entry Take(const char* name) {
 
 // Without an interpreter (a program that opened the library by itself)
 // there is no memory to hand back and nothing to register with.
-PVOID APIENTRY RexxAllocateMemory(ULONG size) {
-  static const auto entry = host::Take<void* (*)(std::size_t)>("RexxAllocateMemory");
+namespace rexx {
+
+void* RexxAllocateMemory(std::size_t size) {
+  static const auto entry = host::Take<host::RexxAllocateMemoryEntry>("RexxAllocateMemory");
   return entry ? entry(size) : nullptr;
 }
 
-APIRET APIENTRY RexxFreeMemory(PVOID block) {
-  static const auto entry = host::Take<int32_t (*)(void*)>("RexxFreeMemory");
-  return entry ? static_cast<uint32_t>(entry(block)) : 0;
+int RexxRegisterFunctionDll(const char* name, const char* module, const char* entryName) {
+  static const auto entry = host::Take<host::RexxRegisterFunctionDllEntry>("RexxRegisterFunctionDll");
+  return entry ? entry(name, module, entryName) : kNotInitialised;
 }
 
-APIRET APIENTRY RexxRegisterFunctionDll(PCSZ name, PCSZ module, PCSZ entryName) {
-  static const auto entry = host::Take<int32_t (*)(const char*, const char*, const char*)>("RexxRegisterFunctionDll");
-  return entry ? static_cast<uint32_t>(entry(name, module, entryName)) : RXFUNC_NOTINIT;
+int RexxDeregisterFunction(const char* name) {
+  static const auto entry = host::Take<host::RexxFunctionNameEntry>("RexxDeregisterFunction");
+  return entry ? entry(name) : kNotInitialised;
 }
 
-APIRET APIENTRY RexxDeregisterFunction(PCSZ name) {
-  static const auto entry = host::Take<int32_t (*)(const char*)>("RexxDeregisterFunction");
-  return entry ? static_cast<uint32_t>(entry(name)) : RXFUNC_NOTINIT;
+int RexxQueryFunction(const char* name) {
+  static const auto entry = host::Take<host::RexxFunctionNameEntry>("RexxQueryFunction");
+  return entry ? entry(name) : kNotInitialised;
 }
 
-APIRET APIENTRY RexxQueryFunction(PCSZ name) {
-  static const auto entry = host::Take<int32_t (*)(const char*)>("RexxQueryFunction");
-  return entry ? static_cast<uint32_t>(entry(name)) : RXFUNC_NOTINIT;
-}
+}  // namespace rexx

@@ -3,28 +3,24 @@
 // daemon first, as it does before every call of a function registered
 // with RxFuncAdd. The rows name the same exported entry points, in the
 // classic style, so a call is the same call with the same answers (error 40
-// on a wrong count, the same fatal stop). Built where ooRexx's headers are
-// found; this file sees them, the rest of the library Regina's rexxsaa.h.
-#include <oorexxapi.h>
+// on a wrong count, the same fatal stop).
+#include "platform/linux/library/oorexx_package.h"
 
-#include "package/function_list.h"
-
-#define TL_DECLARE_ENTRY(position, name, entry, rule, subsystem) \
-  extern "C" REXX_CLASSIC_ROUTINE_PROTOTYPE(entry);
-TL_FUNCTIONS(TL_DECLARE_ENTRY)
-#undef TL_DECLARE_ENTRY
+#include "package/exports.h"
 
 namespace {
 
-RexxRoutineEntry routines[] = {
-#define TL_ROUTINE_ROW(position, name, entry, rule, subsystem) REXX_CLASSIC_ROUTINE(name, entry),
+oorexx::RexxRoutineEntry routines[] = {
+#define TL_ROUTINE_ROW(position, name, entry, rule, subsystem) \
+  {oorexx::kClassicStyle, 0, #name, reinterpret_cast<void*>(&entry), 0, 0},
     TL_FUNCTIONS(TL_ROUTINE_ROW)
 #undef TL_ROUTINE_ROW
-    REXX_LAST_ROUTINE()};
+    {0, 0, nullptr, nullptr, 0, 0}};
 
-RexxPackageEntry package = {
-    STANDARD_PACKAGE_HEADER REXX_INTERPRETER_4_0_0, "TLFUNC", "1", nullptr, nullptr, routines, nullptr};
+oorexx::RexxPackageEntry package = {
+    sizeof(oorexx::RexxPackageEntry), oorexx::kPackageApi, oorexx::kInterpreter4, "TLFUNC", "1", nullptr, nullptr,
+    routines, nullptr};
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) RexxPackageEntry* RexxGetPackage() { return &package; }
+oorexx::RexxPackageEntry* RexxGetPackage() { return &package; }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 
 namespace host {
@@ -14,18 +15,32 @@ namespace {
 std::atomic<bool> watching{false};
 std::atomic<uint64_t> counted{0};
 
+// A thread's io file is closed when the thread ends, by a key's destructor;
+// the key goes when the library is unloaded, so that no thread ending later
+// calls into it. (A thread_local with a destructor would keep the library
+// loaded instead.)
+pthread_key_t closer;
+std::atomic<bool> closing{false};
+
+void CloseAtThreadEnd(void* fd) { close(static_cast<int>(reinterpret_cast<intptr_t>(fd)) - 1); }
+
+__attribute__((destructor)) void StopClosing() {
+  if (closing.exchange(false)) pthread_key_delete(closer);
+}
+
 // The calling thread's own io file, opened at its first count and kept for
 // the thread's life; a child forked from it starts afresh, as the file
 // names the thread that opened it.
 struct ThreadCount {
-  int fd = -1;
-  bool counting = false;  // since `start`
-  uint64_t start = 0;
-  ~ThreadCount() {
-    if (fd >= 0) close(fd);
-  }
+  int fd;
+  bool counting;  // since `start`
+  uint64_t start;
+
   bool Read(uint64_t& count) {
-    if (fd < 0) fd = open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+      fd = open("/proc/thread-self/io", O_RDONLY | O_CLOEXEC);
+      if (fd >= 0 && closing.load()) pthread_setspecific(closer, reinterpret_cast<void*>(intptr_t{fd} + 1));
+    }
     return fd >= 0 && ReadWriteCount(fd, count);
   }
   void Begin() {
@@ -39,12 +54,13 @@ struct ThreadCount {
   }
 };
 
-thread_local ThreadCount thisThread;
+constinit thread_local ThreadCount thisThread{-1, false, 0};
 
 void ForgetInChild() {
   if (thisThread.fd >= 0) close(thisThread.fd);
   thisThread.fd = -1;
   thisThread.counting = false;
+  if (closing.load()) pthread_setspecific(closer, nullptr);
 }
 
 }  // namespace
@@ -79,13 +95,16 @@ OwnWrites::~OwnWrites() {
 void WatchOwnWrites() {
   static const bool once = [] {
     pthread_atfork(nullptr, nullptr, ForgetInChild);
+    closing = pthread_key_create(&closer, CloseAtThreadEnd) == 0;
     return true;
   }();
   (void)once;
   watching.store(true, std::memory_order_release);
 }
 
-void OwnWritesCallEnded() { thisThread.End(); }
+void OwnWritesCallEnded() {
+  if (watching.load(std::memory_order_acquire)) thisThread.End();
+}
 
 uint64_t OwnWritesSoFar() { return counted.load(std::memory_order_relaxed); }
 

@@ -50,6 +50,11 @@ std::vector<pid_t> ProcessAndAncestors(pid_t pid) {
   return chain;
 }
 
+uint32_t SessionOf(uint32_t pid) {
+  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
+  return session > 0 ? static_cast<uint32_t>(session) : 0;
+}
+
 double ProcessAge(pid_t pid) {
   const char* fields = nullptr;
   std::string stat = ReadProcFile(pid, "stat");

@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,9 @@ pid_t ParentProcess(pid_t pid);
 
 // `pid` and its ancestors, nearest first.
 std::vector<pid_t> ProcessAndAncestors(pid_t pid);
+
+// The session of process `pid` now; 0 when it is gone (or `pid` is 0).
+uint32_t SessionOf(uint32_t pid);
 
 // Seconds since `pid` started; negative when unknown.
 double ProcessAge(pid_t pid);

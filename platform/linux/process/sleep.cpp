@@ -1,11 +1,12 @@
-// DosSleep: a pause that outlasts signals. The deadline is absolute on the
-// monotonic clock, so a handler that interrupts the sleep costs no time and a
-// change of the wall clock changes nothing.
-#include <cerrno>
-#include <ctime>
+// DosSleep: a pause that outlasts every signal but a halting one. The
+// deadline is absolute on the monotonic clock, so a handler that runs
+// meanwhile costs no time and a change of the wall clock changes nothing.
 #include <sched.h>
 
+#include <ctime>
+
 #include "platform/control.h"
+#include "platform/linux/process/halting_wait.h"
 
 uint32_t DosSleep(uint32_t milliseconds) {
   if (milliseconds == 0) {
@@ -21,7 +22,6 @@ uint32_t DosSleep(uint32_t milliseconds) {
     deadline.tv_sec += 1;
     deadline.tv_nsec -= 1000000000L;
   }
-  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) {
-  }
+  host::WaitUnlessHalted(-1, &deadline);
   return NO_ERROR;
 }

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 
+#include "platform/linux/process/halting_wait.h"
+
 namespace host {
 
 namespace {
@@ -23,9 +25,8 @@ bool Flush(wl_display* display, Clock::time_point deadline) {
   return true;
 }
 
-}  // namespace
-
-bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std::function<bool()>& done) {
+// Until the deadline, or with none (nullptr) until a halting signal.
+bool Dispatch(Compositor& compositor, const Clock::time_point* deadline, const std::function<bool()>& done) {
   wl_display* display = compositor.display;
   while (!compositor.failed) {
     if (wl_display_dispatch_pending(display) < 0) break;
@@ -33,15 +34,20 @@ bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std
     // Events read by another wait are dispatched first; then the socket is
     // read only once it has something to read.
     if (wl_display_prepare_read(display) != 0) continue;
-    if (!Flush(display, deadline)) {
+    if (!Flush(display, deadline ? *deadline : Clock::now() + kCallBound)) {
       wl_display_cancel_read(display);
       break;
     }
-    pollfd in{wl_display_get_fd(display), POLLIN, 0};
-    int ready = poll(&in, 1, MillisecondsLeft(deadline));
+    int ready = 0;
+    if (deadline) {
+      pollfd in{wl_display_get_fd(display), POLLIN, 0};
+      ready = poll(&in, 1, MillisecondsLeft(*deadline));
+    } else {
+      ready = WaitUnlessHalted(wl_display_get_fd(display), nullptr) == WaitEnd::Ready;
+    }
     if (ready == 0) {
       wl_display_cancel_read(display);
-      return false;  // the deadline: the caller decides what silence means
+      return false;  // the deadline or a halt: the caller decides what silence means
     }
     if (ready < 0) {
       wl_display_cancel_read(display);
@@ -54,21 +60,29 @@ bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std
   return false;
 }
 
+}  // namespace
+
+bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std::function<bool()>& done) {
+  return Dispatch(compositor, &deadline, done);
+}
+
+bool DispatchUntilHalted(Compositor& compositor, const std::function<bool()>& done) {
+  return Dispatch(compositor, nullptr, done);
+}
+
 bool RoundTrip(Compositor& compositor, Clock::time_point deadline) {
   if (compositor.failed) return false;
-  bool answered = false;
-  static constexpr wl_callback_listener kListener{
-      [](void* data, wl_callback* callback, uint32_t) {
-        if (data) *static_cast<bool*>(data) = true;
-        wl_callback_destroy(callback);
-      }};
-  wl_callback* callback = wl_display_sync(compositor.display);
-  wl_callback_add_listener(callback, &kListener, &answered);
-  if (DispatchUntil(compositor, deadline, [&] { return answered; })) return true;
-  // Never answered: the callback must not write into this frame later, and
-  // a compositor this slow is dropped.
-  if (!answered) wl_proxy_set_user_data(reinterpret_cast<wl_proxy*>(callback), nullptr);
-  compositor.failed = true;
+  static constexpr wl_callback_listener kListener{[](void* data, wl_callback* callback, uint32_t) {
+    static_cast<Compositor*>(data)->unanswered = nullptr;
+    wl_callback_destroy(callback);
+  }};
+  const bool waits = !compositor.unanswered || Clock::now() >= compositor.quietUntil;
+  if (!compositor.unanswered) {
+    compositor.unanswered = wl_display_sync(compositor.display);
+    wl_callback_add_listener(compositor.unanswered, &kListener, &compositor);
+  }
+  if (DispatchUntil(compositor, waits ? deadline : Clock::now(), [&] { return !compositor.unanswered; })) return true;
+  if (waits) compositor.quietUntil = Clock::now() + kQuietPause;
   return false;
 }
 

@@ -18,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 
 // The part of a call's bound that its waits on the compositor may use.
 constexpr std::chrono::milliseconds kCallBound{2500};
+// After a failure, or a round trip the compositor left unanswered, it is
+// left alone this long: calls meanwhile answer at once.
+constexpr std::chrono::seconds kQuietPause{2};
 
 struct Compositor {
   wl_display* display = nullptr;
@@ -29,17 +32,29 @@ struct Compositor {
   zwlr_foreign_toplevel_manager_v1* wlr = nullptr;
   org_kde_plasma_window_management* plasma = nullptr;
   uint32_t plasmaVersion = 0;
-  bool failed = false;  // the connection broke or the compositor fell silent
+  bool kwin = false;  // KWin's own globals are offered: it may keep others back
+  bool failed = false;  // the connection broke: the compositor went away
+  // A round trip the compositor has not answered yet: it is stalled
+  // (stopped, or too busy), which is not gone; the connection is kept, and
+  // with it the windows and their handles, until it answers.
+  wl_callback* unanswered = nullptr;
+  Clock::time_point quietUntil{};
 };
 
 // Waits, dispatching events, until `done` answers true or `deadline`
 // passes; false on the deadline, or on a broken connection (then marked
 // failed).
 bool DispatchUntil(Compositor& compositor, Clock::time_point deadline, const std::function<bool()>& done);
+// Without a deadline, for a wait that is the user's to end: until `done`,
+// a broken connection, or a halting signal (Ctrl-C, a stop, a hang-up)
+// whose handler has run; false but for `done`.
+bool DispatchUntilHalted(Compositor& compositor, const std::function<bool()>& done);
 
 // Makes sure the compositor has handled every request sent so far and that
-// every event it sent meanwhile has been dispatched; a compositor that does
-// not answer by the deadline is marked failed.
+// every event it sent meanwhile has been dispatched; false when it did not
+// answer by the deadline. A stalled compositor is asked nothing new: each
+// later round trip waits for the one it left unanswered, and within
+// kQuietPause of the last wait answers false at once.
 bool RoundTrip(Compositor& compositor, Clock::time_point deadline);
 
 }  // namespace host

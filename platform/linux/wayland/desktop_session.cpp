@@ -5,22 +5,27 @@
 #include <cstring>
 
 #include "plasma-window-management-client-protocol.h"
+#include "platform/linux/wayland/toplevel_list.h"
 #include "wlr-foreign-toplevel-management-unstable-v1-client-protocol.h"
 
 namespace host {
 
 namespace {
 
-// After a failure the compositor is left alone this long.
-constexpr auto kRetryPause = std::chrono::seconds(2);
-// The highest versions spoken. KDE's 11 sends the stacking order as an
-// array of numbers; from 12 on it sends it as one string of window uuids
-// as well, which outgrows one Wayland message above about a hundred
-// windows and makes the compositor cut the client off.
+// The highest versions spoken. KDE's 11 names windows by number and sends
+// the stacking order as an array of them; 12 to 16 send it as one string of
+// window uuids as well, which outgrows one Wayland message above about a
+// hundred windows and makes the compositor cut the client off; from 17 the
+// order comes as an object of its own. KWin 6 serves a window asked for by
+// number no more (it is unmapped at once), so there windows are asked for
+// by uuid: at 17 where this build's protocol knows it, else at 16.
 constexpr uint32_t kWlrVersion = 3;
-constexpr uint32_t kPlasmaVersion = 11;
 
-HSWITCH lastHandle = 0;
+uint32_t PlasmaVersion(uint32_t offered) {
+  if (offered < 17) return std::min(offered, 11u);
+  return std::min<uint32_t>(17, org_kde_plasma_window_management_interface.version);
+}
+
 DesktopSession* session = nullptr;
 Clock::time_point retryAfter{};
 
@@ -29,6 +34,7 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
   auto bind = [&](const wl_interface* type, uint32_t highest) {
     return wl_registry_bind(registry, name, type, std::min(version, highest));
   };
+  if (!std::strncmp(interface, "org_kde_kwin_", 13)) compositor.kwin = true;
   if (!std::strcmp(interface, wl_seat_interface.name) && !compositor.seat) {
     compositor.seat = static_cast<wl_seat*>(bind(&wl_seat_interface, 1));
   } else if (!std::strcmp(interface, wl_shm_interface.name) && !compositor.shm) {
@@ -42,9 +48,9 @@ void Global(void* data, wl_registry* registry, uint32_t name, const char* interf
     compositor.wlr = static_cast<zwlr_foreign_toplevel_manager_v1*>(
         bind(&zwlr_foreign_toplevel_manager_v1_interface, kWlrVersion));
   } else if (!std::strcmp(interface, org_kde_plasma_window_management_interface.name) && !compositor.plasma) {
-    compositor.plasmaVersion = std::min(version, kPlasmaVersion);
+    compositor.plasmaVersion = PlasmaVersion(version);
     compositor.plasma = static_cast<org_kde_plasma_window_management*>(
-        bind(&org_kde_plasma_window_management_interface, kPlasmaVersion));
+        bind(&org_kde_plasma_window_management_interface, compositor.plasmaVersion));
   }
 }
 
@@ -56,6 +62,7 @@ void Close(DesktopSession* desktop) {
   if (!desktop) return;
   ForgetToplevels(*desktop);
   Compositor& compositor = desktop->compositor;
+  if (compositor.unanswered) wl_callback_destroy(compositor.unanswered);
   if (compositor.wlr) zwlr_foreign_toplevel_manager_v1_destroy(compositor.wlr);
   if (compositor.plasma) org_kde_plasma_window_management_destroy(compositor.plasma);
   if (compositor.seat) wl_seat_destroy(compositor.seat);
@@ -66,8 +73,20 @@ void Close(DesktopSession* desktop) {
   delete desktop;
 }
 
+// The windows wlroots named at bind, in the order they opened, their
+// handles (just counted) too.
+void InOpeningOrder(std::vector<std::unique_ptr<Toplevel>>& toplevels) {
+  std::reverse(toplevels.begin(), toplevels.end());
+  std::vector<HSWITCH> handles;
+  for (const auto& toplevel : toplevels) handles.push_back(toplevel->handle);
+  std::sort(handles.begin(), handles.end());
+  for (std::size_t k = 0; k < toplevels.size(); ++k) toplevels[k]->handle = handles[k];
+}
+
 // Connects and learns the globals, then the windows the list protocol
-// names at once: two round trips.
+// names at once: two round trips. wlroots names the windows open at bind
+// newest first and later ones as they open; the first are turned round, so
+// that a program that came later lists them as one that saw them open.
 DesktopSession* Open(Clock::time_point deadline) {
   const char* name = std::getenv("WAYLAND_DISPLAY");
   if (!name || !*name) return nullptr;
@@ -82,33 +101,30 @@ DesktopSession* Open(Clock::time_point deadline) {
     return nullptr;
   }
   ListenForToplevels(*desktop);
+  if (!RoundTrip(desktop->compositor, deadline)) {
+    Close(desktop);
+    return nullptr;
+  }
+  if (desktop->compositor.wlr) InOpeningOrder(desktop->toplevels);
   return desktop;
 }
 
 }  // namespace
 
-HSWITCH NewHandle() {
-  // Never 0, which names no entry; below 2^31, so that it survives the
-  // decimal text round trip.
-  if (++lastHandle >= 0x80000000u) lastHandle = 1;
-  return lastHandle;
-}
-
-const DesktopSession* KeptDesktop() { return session && !session->compositor.failed ? session : nullptr; }
-
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (session && session->compositor.failed) {
     Close(session);
     session = nullptr;
-    retryAfter = Clock::now() + kRetryPause;
+    retryAfter = Clock::now() + kQuietPause;
   }
   if (!session) {
     if (Clock::now() < retryAfter) return nullptr;
     session = Open(deadline);
     if (!session) {
-      retryAfter = Clock::now() + kRetryPause;
+      retryAfter = Clock::now() + kQuietPause;
       return nullptr;
     }
+    return session;  // as up to date as a round trip makes it
   }
   if (refresh && !RoundTrip(session->compositor, deadline)) return nullptr;
   return session;

@@ -8,14 +8,15 @@
 
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/linux/desktop/switch_entries.h"
 #include "platform/linux/wayland/compositor.h"
 #include "platform/shell.h"
 
 struct zwlr_foreign_toplevel_handle_v1;
 struct org_kde_plasma_window;
+struct org_kde_plasma_stacking_order;
 
 namespace host {
 
@@ -26,10 +27,10 @@ struct Toplevel {
   HSWITCH handle = 0;  // ours: counted up in the process, never reused
   zwlr_foreign_toplevel_handle_v1* wlr = nullptr;
   org_kde_plasma_window* plasma = nullptr;
-  uint32_t plasmaId = 0;  // KDE's own number, that its stacking order names
+  std::string plasmaKey;  // KDE's name for it (number or uuid), that its stacking order uses
   std::string title, appId;  // UTF-8
   uint32_t pid = 0;          // 0 when unknown
-  bool pidAsked = false;     // the compositor's IPC was asked for it
+  bool pidAsked = false;     // sway's IPC, or X for KWin's, was asked what the list lacks
   bool ready = false;        // its first state is complete
   bool gone = false;
   bool minimized = false, active = false, skipTaskbar = false, skipSwitcher = false;
@@ -40,23 +41,16 @@ struct DesktopSession {
   // In the order first seen; a window is removed when it closes.
   std::vector<std::unique_ptr<Toplevel>> toplevels;
   bool hasStackingOrder = false;
-  std::vector<uint32_t> stackingOrder;  // KDE's numbers, bottom first
+  std::vector<std::string> stackingOrder;  // KDE's names of the windows, bottom first
+  org_kde_plasma_stacking_order* stackingQuery = nullptr;  // asked, not answered yet
   // The entries of the ready windows, in list order; rebuilt when anything
   // changed.
   bool entriesStale = true;
-  std::vector<SWENTRY> entries;
-  std::unordered_map<HSWITCH, std::size_t> entryOf;  // where each handle's entry is
-  // The last call counted the list: the filling call that follows answers
-  // from the same view, so that count and entries agree.
-  bool justCounted = false;
+  SwitchEntries entries;
   // This process's own entry once found, and the terminal title that
   // found it.
   HSWITCH ownWindow = 0;
 };
-
-// The next handle; shared by every session of the process, so that a
-// window seen again after a reconnection never takes an old number.
-HSWITCH NewHandle();
 
 // The session for the call under way, brought up to date by one round
 // trip unless `refresh` is false; nullptr without a compositor that
@@ -64,23 +58,9 @@ HSWITCH NewHandle();
 // later call, after a pause.
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh = true);
 
-// The session as the last call left it, or nullptr; no round trip.
-const DesktopSession* KeptDesktop();
-
 // Whether the session offers a window list at all.
 inline bool HasWindowList(const DesktopSession& desktop) {
   return desktop.compositor.wlr != nullptr || desktop.compositor.plasma != nullptr;
 }
-
-// The entries, rebuilt where stale.
-const std::vector<SWENTRY>& Entries(DesktopSession& desktop);
-// The entry of `handle`, or nullptr when it is not listed.
-const SWENTRY* FindEntry(DesktopSession& desktop, HSWITCH handle);
-// The window of `handle`, or nullptr when it is not listed.
-Toplevel* FindToplevel(DesktopSession& desktop, HSWITCH handle);
-
-// Takes in the toplevels the protocol names (toplevel_list.cpp).
-void ListenForToplevels(DesktopSession& desktop);
-void ForgetToplevels(DesktopSession& desktop);
 
 }  // namespace host

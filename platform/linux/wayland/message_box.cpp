@@ -190,10 +190,11 @@ bool ShowMessageBox(std::string_view text, std::string_view caption) {
       wl_surface_commit(box.surface);
       // Shown once the compositor places it, which it does at once or not
       // at all; then until the user closes it, without a bound, as any
-      // modal box; a compositor that goes away ends the wait.
+      // modal box; a compositor that goes away, or Ctrl-C, a stop or a
+      // hang-up, ends the wait.
       shown = DispatchUntil(box.compositor, Clock::now() + kCallBound, [&] { return box.configured || box.closed; }) &&
               box.configured;
-      while (shown && !box.closed && wl_display_dispatch(display) >= 0) {}
+      if (shown) DispatchUntilHalted(box.compositor, [&] { return box.closed; });
     }
   }
   wl_display_disconnect(display);

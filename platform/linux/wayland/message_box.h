@@ -6,8 +6,9 @@
 
 namespace host {
 
-// Shows `text` under `caption` until Enter is pressed in it or the
-// compositor asks it to close; false when no compositor answers.
+// Shows `text` under `caption` until Enter is pressed in it, the
+// compositor asks it to close, or Ctrl-C, a stop or a hang-up arrives;
+// false when no compositor answers.
 bool ShowMessageBox(std::string_view text, std::string_view caption);
 
 }  // namespace host

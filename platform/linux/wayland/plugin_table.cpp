@@ -11,5 +11,8 @@ extern "C" __attribute__((visibility("default"))) const host::DesktopServices* t
 extern "C" __attribute__((visibility("default"))) host::WaylandOffer tlWaylandWindowList() {
   host::DesktopSession* desktop = host::CurrentDesktop(host::Clock::now() + host::kCallBound);
   if (!desktop) return host::WaylandOffer::kNoCompositor;
-  return host::HasWindowList(*desktop) ? host::WaylandOffer::kWindowList : host::WaylandOffer::kNone;
+  if (host::HasWindowList(*desktop)) return host::WaylandOffer::kWindowList;
+  // KWin offers its window management only to programs whose desktop file
+  // asks for it, and hides it from the others.
+  return desktop->compositor.kwin ? host::WaylandOffer::kKwinRefuses : host::WaylandOffer::kNone;
 }

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -14,6 +15,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/linux/codepage/utf8.h"
 
 namespace host {
 
@@ -104,6 +107,27 @@ std::string GetTree(const char* path, Clock::time_point deadline) {
   return reply;
 }
 
+// The IPC socket of the sway at the other end of the Wayland connection:
+// sway makes it in its runtime folder, where its Wayland socket is, named
+// after its user and pid. $SWAYSOCK, which names the sway that ran when
+// the program started, is the way only where that file is not there (a
+// compositor reached through a proxy, a runtime folder of another name).
+std::string SwaySocket(const Compositor& compositor) {
+  ucred peer{};
+  socklen_t size = sizeof peer;
+  const char* display = std::getenv("WAYLAND_DISPLAY");
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  if (display && getsockopt(wl_display_get_fd(compositor.display), SOL_SOCKET, SO_PEERCRED, &peer, &size) == 0 &&
+      peer.pid > 0) {
+    std::string folder = display[0] == '/' ? std::string(display, std::strrchr(display, '/')) : runtime ? runtime : "";
+    std::string path = folder + "/sway-ipc." + std::to_string(peer.uid) + "." + std::to_string(peer.pid) + ".sock";
+    struct stat info {};
+    if (!folder.empty() && stat(path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode)) return path;
+  }
+  const char* named = std::getenv("SWAYSOCK");
+  return named ? named : "";
+}
+
 using Key = std::pair<std::string, std::string>;  // app id, title
 
 // Every window of the tree, by app id and title, in tree order.
@@ -134,7 +158,11 @@ void CollectWindows(const nlohmann::json& node, std::multimap<Key, uint32_t>& wi
 }  // namespace
 
 void TakeTreePids(DesktopSession& desktop, const std::vector<Toplevel*>& unasked, const std::string& tree) {
-  nlohmann::json root = nlohmann::json::parse(tree, nullptr, false);
+  // A program may title its window with any bytes, and sway's tree holds
+  // them as they are; a JSON parser refuses the whole text for one byte
+  // that is not UTF-8. Such a byte reads as the list protocol's title of
+  // the window does (toplevel_list.cpp), so the window still matches.
+  nlohmann::json root = nlohmann::json::parse(ValidUtf8(tree), nullptr, false);
   if (root.is_discarded()) return;
   std::multimap<Key, uint32_t> windows;
   CollectWindows(root, windows, 0);
@@ -164,9 +192,9 @@ void AskPidsOfCompositor(DesktopSession& desktop, Clock::time_point deadline) {
     if (toplevel->wlr && toplevel->ready && !toplevel->pidAsked) unasked.push_back(toplevel.get());
   if (unasked.empty()) return;
   for (Toplevel* toplevel : unasked) toplevel->pidAsked = true;
-  const char* path = std::getenv("SWAYSOCK");
-  if (!path || !*path) return;
-  TakeTreePids(desktop, unasked, GetTree(path, deadline));
+  std::string path = SwaySocket(desktop.compositor);
+  if (path.empty()) return;
+  TakeTreePids(desktop, unasked, GetTree(path.c_str(), deadline));
 }
 
 }  // namespace host

@@ -84,16 +84,21 @@ unsigned ReadListAndManager(DesktopSession& desktop, xcb_window_t& named, ListRe
 }
 
 void RebuildEntries(KeptWindows& kept) {
-  kept.entries.clear();
-  kept.entryOf.clear();
+  kept.entries.Clear();
   for (xcb_window_t id : kept.listed) {
     const KeptWindow& window = kept.windows[id];
-    if (window.gone || kept.entryOf.contains(id)) continue;
-    kept.entryOf.emplace(id, kept.entries.size());
-    kept.entries.push_back({id, window.control});
-    kept.entries.back().swctl.hwnd = id;  // also when its fields are still to be read
+    if (window.gone) continue;
+    SWENTRY entry{id, window.control};
+    entry.swctl.hwnd = id;  // also when its fields are still to be read
+    kept.entries.Add(entry);  // once, should the manager list it twice
   }
   kept.entriesStale = false;
+}
+
+// Each of `windows` whose fields were read now has them in its entry.
+void TakeFields(KeptWindows& kept, const std::vector<xcb_window_t>& windows) {
+  for (xcb_window_t id : windows)
+    if (SWENTRY* entry = kept.entries.Find(id)) entry->swctl = kept.windows[id].control;
 }
 
 // A window found gone that the manager still lists may have had its id
@@ -111,8 +116,7 @@ void AskReused(DesktopSession& desktop, std::vector<std::pair<xcb_window_t, unsi
 // kept, and what it did not is fetched by the next call.
 bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
   kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
-  kept.entries.clear();
-  kept.entryOf.clear();
+  kept.entries.Clear();
   kept.entriesStale = true;
   return false;
 }
@@ -121,7 +125,6 @@ bool CutOff(KeptWindows& kept, const std::vector<xcb_window_t>& touched) {
 
 bool RefreshClients(DesktopSession& desktop, bool fields) {
   KeptWindows& kept = desktop.kept;
-  kept.justCounted = false;
   // What is known to be stale goes out with the call's round trip: on a
   // far link each one counts.
   ListRequests early = AskList(desktop);
@@ -186,19 +189,12 @@ bool RefreshClients(DesktopSession& desktop, bool fields) {
   if (desktop.silent) return CutOff(kept, touched);
   if (!kept.managerCheck) {  // until an event tells of a manager
     kept.touched.insert(kept.touched.end(), touched.begin(), touched.end());
-    kept.entries.clear();
-    kept.entryOf.clear();
+    kept.entries.Clear();
     kept.entriesStale = true;
     return true;
   }
-  if (kept.entriesStale) {
-    RebuildEntries(kept);
-  } else {
-    for (xcb_window_t id : fetch.Windows()) {
-      auto entry = kept.entryOf.find(id);
-      if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
-    }
-  }
+  if (kept.entriesStale) RebuildEntries(kept);
+  else TakeFields(kept, fetch.Windows());
   return true;
 }
 
@@ -216,18 +212,8 @@ bool CompleteEntries(DesktopSession& desktop) {
   fetch.Collect();
   if (desktop.silent) return CutOff(kept, touched);
   // In place: a window found gone meanwhile keeps its place, as counted.
-  for (xcb_window_t id : fetch.Windows()) {
-    auto entry = kept.entryOf.find(id);
-    if (entry != kept.entryOf.end()) kept.entries[entry->second].swctl = kept.windows[id].control;
-  }
+  TakeFields(kept, fetch.Windows());
   return true;
-}
-
-const std::vector<SWENTRY>& ClientEntries(const DesktopSession& desktop) { return desktop.kept.entries; }
-
-const SWCNTRL* FindClient(const DesktopSession& desktop, xcb_window_t window) {
-  auto entry = desktop.kept.entryOf.find(window);
-  return entry == desktop.kept.entryOf.end() ? nullptr : &desktop.kept.entries[entry->second].swctl;
 }
 
 }  // namespace host

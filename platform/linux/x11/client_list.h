@@ -11,6 +11,10 @@
 
 namespace host {
 
+// The entries themselves are the session's `kept.entries`: those of the
+// listed windows that exist, in list order, as of the last RefreshClients;
+// empty without an EWMH window manager.
+
 // Brings the kept list and entries up to date: one round trip that makes
 // sure every change made before the call has arrived, and then fetches
 // only what those changes made stale (the list, the fields of a window).
@@ -23,12 +27,5 @@ bool RefreshClients(DesktopSession& desktop, bool fields = true);
 // Reads the fields that the last RefreshClients left to read, keeping its
 // view of the list: the entries it counted, each with its fields now.
 bool CompleteEntries(DesktopSession& desktop);
-
-// The entries of the listed windows that exist, in list order, as of the
-// last RefreshClients. Empty without an EWMH window manager.
-const std::vector<SWENTRY>& ClientEntries(const DesktopSession& desktop);
-
-// The entry of `window`, or nullptr when it is not among them.
-const SWCNTRL* FindClient(const DesktopSession& desktop, xcb_window_t window);
 
 }  // namespace host

@@ -17,6 +17,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/linux/desktop/switch_entries.h"
 #include "platform/shell.h"
 
 namespace host {
@@ -65,14 +66,10 @@ struct KeptWindows {
   // The windows a change may have left something to fetch of, so that a
   // call without changes looks at none of them.
   std::vector<xcb_window_t> touched;
-  // The entries of the listed windows that exist, in list order, and where
-  // each window's entry is; rebuilt when anything changed.
+  // The entries of the listed windows that exist, in list order; rebuilt
+  // when anything changed.
   bool entriesStale = true;
-  std::vector<SWENTRY> entries;
-  std::unordered_map<xcb_window_t, std::size_t> entryOf;
-  // The last call counted the list: the filling call that follows answers
-  // from the same view, so that count and entries agree.
-  bool justCounted = false;
+  SwitchEntries entries;
 
   // Takes in one event of the root's or of a kept window's: marks what it
   // changed as stale. Other events are left alone.

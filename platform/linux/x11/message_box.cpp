@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/linux/codepage/cp866.h"
+#include "platform/linux/process/halting_wait.h"
 #include "platform/linux/x11/window_title.h"
 
 namespace host {
@@ -217,6 +218,16 @@ void Paint(Painter& p, const Font& font, const Layout& layout, const std::vector
   xcb_flush(p.connection);
 }
 
+// The next event, waited for without a bound; nullptr when the connection
+// breaks, or when Ctrl-C, a stop or a hang-up arrives (its handler has run).
+xcb_generic_event_t* NextEvent(xcb_connection_t* connection) {
+  for (;;) {
+    if (xcb_generic_event_t* event = xcb_poll_for_event(connection)) return event;
+    if (xcb_connection_has_error(connection) || xcb_flush(connection) <= 0) return nullptr;
+    if (WaitUnlessHalted(xcb_get_file_descriptor(connection), nullptr) != WaitEnd::Ready) return nullptr;
+  }
+}
+
 }  // namespace
 
 bool ShowMessageBox(xcb_connection_t* connection, int screenNumber, std::string_view text, std::string_view title,
@@ -253,10 +264,10 @@ bool ShowMessageBox(xcb_connection_t* connection, int screenNumber, std::string_
   xcb_flush(connection);
 
   // The box waits for the user for as long as it takes; only a broken
-  // connection ends the wait otherwise.
+  // connection or a halting signal ends the wait otherwise.
   bool closed = false, pressedInButton = false;
   while (!closed) {
-    xcb_generic_event_t* event = xcb_wait_for_event(connection);
+    xcb_generic_event_t* event = NextEvent(connection);
     if (!event) return false;
     switch (event->response_type & 0x7F) {
       case XCB_EXPOSE:

@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/linux/codepage/cp866.h"
+#include "platform/linux/desktop/switch_entries.h"
+#include "platform/linux/process/process_tree.h"
 #include "platform/linux/x11/window_name_text.h"
 
 namespace host {
@@ -71,27 +72,19 @@ const xcb_res_client_id_spec_t& ClientIdOf(const xcb_res_client_id_value_t* answ
 }
 
 SWCNTRL MakeEntry(xcb_window_t window, const KeptWindow& kept, std::unordered_map<uint32_t, uint32_t>& sessions) {
-  SWCNTRL control{};
-  control.hwnd = window;
-  control.idProcess = kept.netPid ? kept.netPid : kept.ownerPid;
+  const uint32_t pid = kept.netPid ? kept.netPid : kept.ownerPid;
   // Windows of one process are many: its session is asked once a fetch.
-  auto [session, added] = sessions.try_emplace(control.idProcess, 0);
-  if (added) session->second = SessionOf(control.idProcess);
-  control.idSession = session->second;
-  control.uchVisibility = kept.skipTaskbar ? SWL_INVISIBLE : SWL_VISIBLE;
-  control.fbJump = kept.skipPager ? SWL_NOTJUMPABLE : SWL_JUMPABLE;
-  std::string cp866 = Utf8ToCp866(kept.netName.empty() ? kept.wmName : kept.netName);
-  std::size_t length = std::min(cp866.size(), sizeof control.szSwtitle - 1);
-  std::memcpy(control.szSwtitle, cp866.data(), length);
-  return control;
+  auto [session, added] = sessions.try_emplace(pid, 0);
+  if (added) session->second = SessionOf(pid);
+  return ControlOf({.window = window,
+                    .pid = pid,
+                    .session = session->second,
+                    .title = kept.netName.empty() ? kept.wmName : kept.netName,
+                    .hidden = kept.skipTaskbar,
+                    .unjumpable = kept.skipPager});
 }
 
 }  // namespace
-
-uint32_t SessionOf(uint32_t pid) {
-  pid_t session = pid ? getsid(static_cast<pid_t>(pid)) : 0;
-  return session > 0 ? static_cast<uint32_t>(session) : 0;
-}
 
 void Watch(DesktopSession& desktop, xcb_window_t id, KeptWindow& window) {
   if (window.watched) return;

@@ -14,9 +14,6 @@
 
 namespace host {
 
-// The session of process `pid` now; 0 when it is gone (or `pid` is 0).
-uint32_t SessionOf(uint32_t pid);
-
 // Selects the events of the kept `window` (id `id`), once: any change after
 // that is told. A window that no longer exists answers with an error, which
 // marks it gone (KeptWindows::Take).
