@@ -302,6 +302,26 @@ def case_own_writes_counted_once_a_call():
         failures.append("own writes: %d reads of a count for %d passes of 3 list calls" % (reads, calls))
 
 
+# Inside tmux the cursor is asked of tmux; what the tmux client it runs
+# writes is the package's own, not output on the terminal: rows that wrap
+# (each call looks for other output) ask tmux once, not once a row.
+def case_tmux_asked_once():
+    if shutil.which("strace") is None:
+        print("SKIP tmux asked once: no strace")
+        return
+    path = os.path.join(WORK, "tmuxrows.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + "do 200; call CrtWrite copies('r', 80); end\ncall CrtWrite 'end'\n")
+    trace = os.path.join(WORK, "tmuxrows.trace")
+    pane = tmux.run("printf abcde; LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s strace -f -e trace=execve -o %s regina %s"
+                    % (LIBDIR, trace, path), record=True, timeout=120)
+    with open(trace) as f:
+        # The PATH's other folders are tried first: only the run that started counts.
+        asked = sum(1 for line in f if "display-message" in line and line.rstrip().endswith("= 0"))
+    expect("tmux asked once", "questions of tmux", asked, 1)
+    expect("tmux asked once", "questions of the terminal", pane.received.count(b"6n"), 0)
+
+
 def case_goto_and_where():
     s, out = run("goto", "call CrtGotoXY 10, 5; say CrtWhereX() CrtWhereY()\n"
                          "call CrtGotoXY 81, 5; say CrtWhereX() CrtWhereY()\n", redirect=True)

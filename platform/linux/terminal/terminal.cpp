@@ -202,7 +202,13 @@ CursorQuery Terminal::AskCursor() {
   // again. Plain text (no cursor addressing) goes on where it is.
   if (!multiplexerSilent_ && caps_.cursorAddress) {
     CursorQuery query;
-    if (MultiplexerCursor(device_, query.row, query.col)) {
+    // What the multiplexer's client wrote is counted as the process's: it
+    // is not output on the terminal.
+    const uint64_t before = foreign_->WriteCount();
+    const bool answered = MultiplexerCursor(device_, query.row, query.col);
+    const uint64_t after = foreign_->WriteCount();
+    if (after > before) foreign_->Wrote(after - before);
+    if (answered) {
       query.result = QueryResult::Answered;
       return query;
     }
