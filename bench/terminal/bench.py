@@ -319,9 +319,9 @@ def instructions_per_call():
         return (b - a) / n
 
     for ours, theirs, goal in [("CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos 5, 1 + i // 2 * 10", 1),
-                               ("CrtClrScr", "SysCls", 2)]:
-        a = per(TLFUNC, ours)
-        b = per(REGUTIL_LOAD, theirs)
+                               ("CrtClrScr", "SysCls", 2), ("CrtWrite r", "charout , r", 2)]:
+        a = per(TLFUNC + ROW, ours)
+        b = per(REGUTIL_LOAD + ROW, theirs)
         report(ours.split()[0], "%.0f" % a, theirs.split()[0], "%.0f" % b, "%.2f" % (a / b),
                "<= %d" % goal)
     bare = instructions(HEAD + "exit\n")
