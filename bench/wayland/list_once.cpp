@@ -42,8 +42,17 @@ void PlasmaWindow(void*, org_kde_plasma_window_management*, uint32_t) { ++window
 void PlasmaStackingOrder(void*, org_kde_plasma_window_management*, wl_array*) {}
 void PlasmaStackingUuids(void*, org_kde_plasma_window_management*, const char*) {}
 void PlasmaWindowWithUuid(void*, org_kde_plasma_window_management*, uint32_t, const char*) {}
-constexpr org_kde_plasma_window_management_listener kPlasma{PlasmaShowDesktop, PlasmaWindow, PlasmaStackingOrder,
-                                                              PlasmaStackingUuids, PlasmaWindowWithUuid};
+// Set entry by entry: a newer release's protocol has events past version
+// 11, which are never sent here.
+const org_kde_plasma_window_management_listener kPlasma = [] {
+  org_kde_plasma_window_management_listener listener{};
+  listener.show_desktop_changed = PlasmaShowDesktop;
+  listener.window = PlasmaWindow;
+  listener.stacking_order_changed = PlasmaStackingOrder;
+  listener.stacking_order_uuid_changed = PlasmaStackingUuids;
+  listener.window_with_uuid = PlasmaWindowWithUuid;
+  return listener;
+}();
 
 }  // namespace
 

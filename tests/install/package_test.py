@@ -402,7 +402,14 @@ class FreshDebian(unittest.TestCase):
         # package by ::requires: the package's own library is the native
         # package (in /tmp, as a user would unpack ooRexx).
         oorexx = os.environ.get("OOREXX_HOME", "")
-        if os.path.exists(os.path.join(oorexx, "bin", "rexx")):
+        # A pid namespace of its own needs a machine that can make one (not a
+        # chroot whose root is no mount point).
+        namespaces = subprocess.run(["unshare", "--pid", "--fork", "--mount-proc=" + os.path.join(root, "proc"),
+                                     "true"], capture_output=True, text=True)
+        if namespaces.returncode != 0:
+            print("skipped: ::requires under ooRexx in the fresh Debian, which needs a pid namespace: "
+                  + namespaces.stderr.strip())
+        elif os.path.exists(os.path.join(oorexx, "bin", "rexx")):
             shutil.copytree(oorexx, os.path.join(root, "tmp", "oorexx"), symlinks=True)
             shutil.copy(os.path.join(TOP, "tests", "support", "rexx"), os.path.join(root, "tmp", "rexx"))
             with open(os.path.join(elsewhere, "requires.rex"), "wb") as f:

@@ -21,6 +21,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from compositor import Compositor, shared_copy  # noqa: E402
+from fork_host import run_fork_host  # noqa: E402
 from processes import as_user, wait_until  # noqa: E402
 from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
 from x_desktop import Desktop  # noqa: E402
@@ -262,6 +263,12 @@ class SwitchListOnTheCompositor(Base):
         h = self.handle_of("Gamma shared")
         self.assertEqual(self.say("call tlSetItemTitle %d, 'Renamed'; say tlGetItemTitle(%d)" % (h, h)),
                          ["Gamma shared"])
+
+    def test_a_child_forked_mid_call_answers_as_the_parent_does(self):
+        host = os.path.join(shared_copy([os.environ["FORK_HOST"]]), "fork_host")
+        env = self.rexx_env()
+        env.pop("DISPLAY", None)
+        run_fork_host(self, host, self.rexx.library_dir, env, len(self.entries()), user=self.wayland.user)
 
     def test_current_is_the_window_of_the_nearest_ancestor(self):
         if not PIDS:
@@ -578,6 +585,39 @@ class TheFatalErrorBox(Base):
         self.assertEqual(process.returncode, 203)
         self.assertRegex(err, REPORT)
         self.assertEqual(out, b"before\n")
+
+
+class CurrentWhereTheTerminalIsNotShown(Base):
+    """A program in a tmux pane whose session no client shows: its terminal
+    is no window of the compositor's (on weston, which lists none, nothing
+    is). tlGetCurrent answers 0 at once, and keeps that answer while no
+    window came."""
+
+    def test_current_answers_at_once_and_keeps_the_answer(self):
+        folder = tempfile.mkdtemp(prefix="tl-wl-tmux-")
+        self.addCleanup(shutil.rmtree, folder, ignore_errors=True)
+        os.chmod(folder, 0o777)  # the compositor's user writes the answers here
+        out, socket = os.path.join(folder, "current"), os.path.join(folder, "tmux.sock")
+        # Past the grace that a process just started is given to show its window.
+        program = self.rexx.write("call DosSleep 2500\n"
+                                  "do 4; call time 'R'; c = tlGetCurrent(); call lineout '%s', c time('E'); end\n"
+                                  "call stream '%s', 'c', 'close'" % (out, out))
+        env = self.rexx.env(self.rexx_env())
+        env.pop("DISPLAY", None)
+        env.pop("TMUX", None)
+        tmux = ["tmux", "-S", socket, "-f", "/dev/null"]
+        subprocess.run(tmux + ["new-session", "-d", "-x", "80", "-y", "24", REXX_SHELL + " " + program],
+                       env=env, check=True, **as_user(self.wayland.user))
+        try:
+            self.assertTrue(wait_until(lambda: os.path.exists(out) and len(open(out).read().split()) == 8,
+                                       timeout=60))
+        finally:
+            subprocess.run(tmux + ["kill-server"], stderr=subprocess.DEVNULL, **as_user(self.wayland.user))
+        rows = [line.split() for line in open(out).read().splitlines()]
+        self.assertEqual([answer for answer, _ in rows], ["0"] * 4, rows)
+        first, *kept = [float(seconds) for _, seconds in rows]
+        self.assertLess(first, 0.5, rows)
+        self.assertLess(max(kept), 0.1, rows)  # nothing waited for again
 
 
 class TheChoiceOfPlugin(Base):

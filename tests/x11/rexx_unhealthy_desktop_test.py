@@ -25,8 +25,9 @@ from x_desktop import DelayProxy, Desktop, claim_display  # noqa: E402
 
 LIBRARY_DIR = sys.argv.pop(1) if len(sys.argv) > 1 else "."
 
-# Each call is bounded by 3 s; the checks leave room for a loaded machine.
-CALL_BOUND = 6.0
+# Each call returns within 3 s; the checks leave room only for the
+# scheduling of a loaded machine, not for a wait of the package's.
+CALL_BOUND = 3.0 + 0.25
 
 # Every kind of call, each timed; then the slowest time and the answers.
 EVERY_CALL = """
@@ -393,7 +394,37 @@ class TheProgramsOwnSignals(unittest.TestCase):
             self.assertEqual(program.returncode, 0, err)
             self.assertEqual(out.split(), [str(len(desktop.client_list())).encode()])
             # Real-time signals queue: the handler ran once for each.
-            self.assertEqual(read(report).split(), [str(sent), "ours"])
+            self.assertEqual(read(report).split()[:2], [str(sent), "ours"])
+
+    def test_a_sigpipe_another_process_sends_during_a_waiting_call_reaches_the_program(self):
+        rexx = Rexx(LIBRARY_DIR)
+        report, ready = (os.path.join(rexx.folder, name) for name in ("report", "ready"))
+        body = """
+            call lineout '%(ready)s', 'x'; call stream '%(ready)s', 'c', 'close'
+            call time 'R'; n = tlGetListSize(); say n time('E')
+        """ % dict(ready=ready)
+        with SilentListener() as listener:
+            env = rexx.env(dict(os.environ, DISPLAY=":%d" % listener.number))
+            env.update(LD_PRELOAD=os.environ["OWN_SIGNAL_HANDLER"], OWN_SIGNAL_REPORT=report)
+            program = subprocess.Popen(REXX + [rexx.write(body)], env=env,
+                                       stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            try:
+                # The call has connected and waits for the setup answer.
+                self.assertTrue(wait_until(lambda: os.path.exists(ready) and listener.taken, timeout=30))
+                time.sleep(0.3)
+                os.kill(program.pid, signal.SIGPIPE)
+                out, err = program.communicate(timeout=40)
+            finally:
+                program.kill()
+                program.communicate()
+        self.assertEqual(program.returncode, 0, err)
+        n, took = out.split()
+        self.assertEqual(n, b"0")
+        self.assertGreater(float(took), 0.3)  # it was sent during the call
+        _, _, pipes, handler = read(report).split()
+        if handler == "replaced":
+            self.skipTest("the interpreter set SIGPIPE's action itself: no handler of the program's to reach")
+        self.assertEqual(pipes, "1")
 
 
 def write_cookie(path, cookie):

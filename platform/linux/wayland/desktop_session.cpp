@@ -1,5 +1,7 @@
 #include "platform/linux/wayland/desktop_session.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -27,7 +29,17 @@ uint32_t PlasmaVersion(uint32_t offered) {
 }
 
 DesktopSession* session = nullptr;
+pid_t sessionOwner = 0;  // the process that opened it
 Clock::time_point retryAfter{};
+
+// In a child that the program forked, the session is its parent's, over a
+// socket the two share: left alone (one request of ours would be read in
+// the middle of the parent's), and the child's copy of the socket closed.
+void LeaveParentsSession() {
+  if (!session || sessionOwner == getpid()) return;
+  close(wl_display_get_fd(session->compositor.display));
+  session = nullptr;
+}
 
 void Global(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t version) {
   auto& compositor = static_cast<DesktopSession*>(data)->compositor;
@@ -112,6 +124,7 @@ DesktopSession* Open(Clock::time_point deadline) {
 }  // namespace
 
 DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
+  LeaveParentsSession();
   if (session && session->compositor.failed) {
     Close(session);
     session = nullptr;
@@ -120,6 +133,7 @@ DesktopSession* CurrentDesktop(Clock::time_point deadline, bool refresh) {
   if (!session) {
     if (Clock::now() < retryAfter) return nullptr;
     session = Open(deadline);
+    sessionOwner = getpid();
     if (!session) {
       retryAfter = Clock::now() + kQuietPause;
       return nullptr;

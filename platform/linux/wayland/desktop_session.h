@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,9 +48,13 @@ struct DesktopSession {
   // changed.
   bool entriesStale = true;
   SwitchEntries entries;
+  // How many windows have been shown (their first state complete) since
+  // the session opened: a window came when it grew.
+  uint64_t windowsShown = 0;
   // This process's own entry once found, and the terminal title that
-  // found it.
+  // found it; where none was found, how many windows had been shown then.
   HSWITCH ownWindow = 0;
+  std::optional<uint64_t> ownWindowMissed;
 };
 
 // The session for the call under way, brought up to date by one round

@@ -21,8 +21,10 @@ namespace host {
 
 namespace {
 
-// How long a terminal may take to show a title it is given.
-constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
+// How long a terminal may take to show a title it is given: terminals
+// pass one on within milliseconds, and a program that asks at every
+// refresh must not wait long where its terminal never does (a tmux pane).
+constexpr auto kMarkerWait = std::chrono::milliseconds(300);
 // How long the compositor may take to carry out a request.
 constexpr auto kChangeWait = std::chrono::milliseconds(1000);
 
@@ -57,14 +59,20 @@ class WaylandSwitching final : public SwitchBackend {
   // Remembered once found. Several windows of one process (a terminal
   // server, whose new window may not be shown yet while its others are),
   // or no pids at all: the process's own terminal says which window is its.
+  // Where that finds none (the terminal is no window of the compositor's,
+  // or passes no title on, as a tmux pane), the search is not made again
+  // until a window comes; without a window list there is none to find.
   HSWITCH OwnWindow(const std::function<ProcessWindows(bool tellYouth)>& found) override {
-    if (!desktop_) return 0;
+    if (!desktop_ || !HasWindowList(*desktop_)) return 0;
     DesktopSession& desktop = *desktop_;
     if (desktop.ownWindow && FindToplevel(desktop, desktop.ownWindow)) return desktop.ownWindow;
     ProcessWindows windows = found(true);
     HSWITCH handle = windows.windows.size() == 1 && !windows.young ? windows.windows.front() : 0;
-    if (handle == 0)
+    const bool searchedInVain = windows.windows.empty() && desktop.ownWindowMissed == desktop.windowsShown;
+    if (handle == 0 && !searchedInVain) {
       handle = FindByTitleMarker(desktop, std::max(windows.graceEnd, Clock::now() + kMarkerWait), deadline_);
+      if (handle == 0 && windows.windows.empty()) desktop.ownWindowMissed = desktop.windowsShown;
+    }
     if (handle == 0 && !windows.windows.empty()) handle = windows.windows.front();
     desktop.ownWindow = handle;
     return handle;

@@ -29,6 +29,13 @@ Toplevel& Kept(void* data) { return *static_cast<Toplevel*>(data); }
 
 void Changed(Toplevel& toplevel) { toplevel.desktop->entriesStale = true; }
 
+// Its first state is complete: the window is listed from now on.
+void Shown(Toplevel& toplevel) {
+  if (!toplevel.ready) ++toplevel.desktop->windowsShown;
+  toplevel.ready = true;
+  Changed(toplevel);
+}
+
 // A text the protocol sent (a title, an app id), kept in `field`; bytes
 // that are not UTF-8, which compositors pass on from the program, as U+FFFD.
 void TakeText(void* data, std::string Toplevel::*field, const char* text) {
@@ -65,10 +72,7 @@ void WlrState(void* data, zwlr_foreign_toplevel_handle_v1*, wl_array* states) {
   Changed(toplevel);
 }
 
-void WlrDone(void* data, zwlr_foreign_toplevel_handle_v1*) {
-  Kept(data).ready = true;
-  Changed(Kept(data));
-}
+void WlrDone(void* data, zwlr_foreign_toplevel_handle_v1*) { Shown(Kept(data)); }
 
 void WlrClosed(void* data, zwlr_foreign_toplevel_handle_v1* handle) {
   zwlr_foreign_toplevel_handle_v1_destroy(handle);
@@ -122,10 +126,7 @@ void PlasmaUnmapped(void* data, org_kde_plasma_window* window) {
   Remove(Kept(data));
 }
 
-void PlasmaInitialState(void* data, org_kde_plasma_window*) {
-  Kept(data).ready = true;
-  Changed(Kept(data));
-}
+void PlasmaInitialState(void* data, org_kde_plasma_window*) { Shown(Kept(data)); }
 
 void PlasmaPid(void* data, org_kde_plasma_window*, uint32_t pid) {
   Kept(data).pid = pid;

@@ -8,19 +8,24 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/linux/process/thread_signal.h"
+
 namespace host {
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Long enough for a loaded desktop to answer a whole list, short enough
-// that a frozen server does not look like a hung REXX program.
-constexpr std::chrono::milliseconds kCallTime{3000};
-// Past the call's own end: the waits of ours that the call makes end first.
-constexpr std::chrono::milliseconds kGrace{500};
+// Every call returns within 3 s: long enough for a loaded desktop to
+// answer a whole list, short enough that a frozen server does not look like
+// a hung REXX program. Our own waits end first (the call's end); the
+// watchdog's shutdown comes after them, and short of the 3 s by what a
+// broken connection takes to unwind, which is no more than a few system
+// calls.
+constexpr std::chrono::milliseconds kCallTime{2500};
+constexpr std::chrono::milliseconds kWatchdogTime{2900};
 
-Clock::time_point callEnd = Clock::now() + kCallTime;
+Clock::time_point callStart = Clock::now();
 
 // The watchdog thread and what it watches, under its own lock. Made at
 // first need in each process (a forked child has no thread of its parent's,
@@ -68,20 +73,23 @@ Watchdog& TheWatchdog() {
   return *watchdog;
 }
 
-bool Pending(int signal) {
+// A SIGPIPE pending for this thread: one that a write of ours raised (the
+// kernel sends it to the writing thread). One sent to the process, by
+// another process or by the program itself, is the program's.
+bool ThreadPipePending() {
   sigset_t pending;
-  return sigpending(&pending) == 0 && sigismember(&pending, signal);
+  return sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) && PendingForThisThread(SIGPIPE, true);
 }
 
 }  // namespace
 
 DesktopCall::DesktopCall() {
-  callEnd = Clock::now() + kCallTime;
+  callStart = Clock::now();
   sigset_t pipe;
   sigemptyset(&pipe);
   sigaddset(&pipe, SIGPIPE);
   pthread_sigmask(SIG_BLOCK, &pipe, &mask_);
-  pipeWasPending_ = Pending(SIGPIPE);
+  pipeWasPending_ = ThreadPipePending();
   if (watchdog && watchdog->owner == getpid()) {
     std::lock_guard<std::mutex> held(watchdog->lock);
     watchdog->fired = false;
@@ -90,9 +98,11 @@ DesktopCall::DesktopCall() {
 
 DesktopCall::~DesktopCall() {
   WatchSocket(-1);
-  // Ours when it was not pending before the call: taken, so that it never
-  // reaches the program. One that was pending before is left for it.
-  if (!pipeWasPending_ && Pending(SIGPIPE)) {
+  // Ours when it was not pending for this thread before the call: taken,
+  // so that it never reaches the program. One that was pending before is
+  // left for it, and so is one sent to the process meanwhile: the kernel
+  // hands out a thread's own signal before one of the process's.
+  if (!pipeWasPending_ && ThreadPipePending()) {
     sigset_t pipe;
     sigemptyset(&pipe);
     sigaddset(&pipe, SIGPIPE);
@@ -102,14 +112,14 @@ DesktopCall::~DesktopCall() {
   pthread_sigmask(SIG_SETMASK, &mask_, nullptr);
 }
 
-Clock::time_point CallEnd() { return callEnd; }
+Clock::time_point CallEnd() { return callStart + kCallTime; }
 
 void WatchSocket(int fd) {
   if (fd < 0 && !(watchdog && watchdog->owner == getpid())) return;  // nothing watched yet
   Watchdog& dog = TheWatchdog();
   std::lock_guard<std::mutex> held(dog.lock);
   dog.fd = fd;
-  dog.end = callEnd + kGrace;
+  dog.end = callStart + kWatchdogTime;
   // A thread that waits for an earlier deadline wakes then and waits on.
   if (fd >= 0 && dog.waitsForever) dog.changed.notify_one();
 }

@@ -4,8 +4,8 @@
 // connection setup) leaves libxcb waiting inside its own read, with no time
 // limit, where no wait of ours reaches. The watchdog, a thread of ours that
 // takes no signal, shuts the watched socket down a little past the call's
-// end: libxcb's read ends, the connection is broken, and the call answers as
-// for a server that has gone.
+// end and still within the 3 s: libxcb's read ends, the connection is
+// broken, and the call answers as for a server that has gone.
 #pragma once
 
 #include <signal.h>
@@ -17,7 +17,8 @@ namespace host {
 // Lives for one call: starts its time, and keeps SIGPIPE from the program
 // that loaded us while it runs (a write to a socket the watchdog shut down
 // raises one). At its end the watchdog lets go of the socket, and a SIGPIPE
-// the call raised is taken back before the thread's signal mask is restored.
+// the call raised (one for this thread) is taken back before the thread's
+// signal mask is restored; one sent to the process is left for the program.
 class DesktopCall {
  public:
   DesktopCall();

@@ -117,7 +117,13 @@ void Reopen() {
 }  // namespace
 
 DesktopSession* CurrentDesktop() {
-  if (session && session->owner != getpid()) session = nullptr;  // a forked child: the parent's
+  // In a child that the program forked, the session is its parent's, over
+  // a socket the two share: left alone (libxcb's disconnection would shut
+  // the socket down for the parent too), and the child's copy closed.
+  if (session && session->owner != getpid()) {
+    close(xcb_get_file_descriptor(session->connection));
+    session = nullptr;
+  }
   if (session && session->silent && session->answered) session->silent = false;  // slow: kept
   if (session && (session->silent || xcb_connection_has_error(session->connection))) {
     // A broken connection (a server restarted) is opened again at once; a
