@@ -228,6 +228,7 @@ def charout_rows():
             ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
             ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows)),
             ("C write 80", "%s %d" % (WRITE_PEER, rows)),
+            ("C write 80 after work", "%s %d 3" % (WRITE_PEER, rows)),
             ("cells", "regina " + write_program(TLFUNC + cell_tl)),
             ("SysCurPos cells", "regina " + write_program(REGUTIL_LOAD + cell_rx))]
     t = timed(runs, 9)
@@ -238,6 +239,10 @@ def charout_rows():
            "%.2f" % (theirs / ours), ">= 0.8 (speed)")
     report("per write(2) of the same 80 characters from C", "", "C write", "%.2f us" % c,
            "%.2f" % (c / ours), "(speed, for reference)")
+    # The write alone, after 3 us of the writer's own work each time.
+    w = paired(t, "C write 80 after work", "bare C") / rows * 1e6 - 3
+    report("the same write after 3 us of work, less the 3 us", "", "C write", "%.2f us" % w,
+           "", "(for reference)")
     ours = paired(t, "cells", "bare") / cells * 1e6
     theirs = paired(t, "SysCurPos cells", "bare regutil") / cells * 1e6
     report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f us" % ours,
