@@ -44,15 +44,26 @@ void Append(ConsoleOutput& channel, std::string_view chars) {
   }
 }
 
-// The characters the driver acts on; every other byte is a character.
-bool IsControl(char c) { return c == '\n' || c == '\r' || c == '\b' || c == '\a'; }
+// The characters the driver acts on (line feed, return, backspace, bell)
+// are controls; every other byte is a character. Answers how many of the
+// `n` characters come before the first control: a search for each of the
+// four, which the C library makes a block at a time.
+std::size_t OrdinaryRun(const char* chars, std::size_t n) {
+  for (const char control : {'\n', '\r', '\b', '\a'})
+    if (const void* found = std::memchr(chars, control, n))
+      n = static_cast<std::size_t>(static_cast<const char*>(found) - chars);
+  return n;
+}
 
 // One call of the driver: the tracked cursor and the run of ordinary
 // characters not yet written.
 class Run {
  public:
-  Run() {
-    VioGetCurPos(&row_, &column_, kScreen);
+  // `plainText`: the count of the characters to come, when none is a
+  // control character; else 0.
+  explicit Run(uint16_t plainText) {
+    if (plainText > 0) VioGetCurPosForText(&row_, &column_, plainText, kScreen);
+    else VioGetCurPos(&row_, &column_, kScreen);
     StartAtCursor();
   }
 
@@ -98,9 +109,8 @@ class Run {
   // the row before the window's last column, at once; answers how many.
   uint16_t PutOrdinary(const char* chars, uint16_t count) {
     const ConsoleState& s = Console();
-    const int room = std::min<int>(count, s.windowRight - column_);
-    int n = 0;
-    while (n < room && !IsControl(chars[n])) ++n;
+    const int room = std::max(std::min<int>(count, s.windowRight - column_), 0);
+    const int n = static_cast<int>(OrdinaryRun(chars, static_cast<std::size_t>(room)));
     std::memcpy(chars_ + length_, chars, static_cast<std::size_t>(n));
     length_ = static_cast<uint16_t>(length_ + n);
     column_ = static_cast<uint16_t>(column_ + n);
@@ -175,8 +185,17 @@ void CloseConsoleOutput(ConsoleOutput& channel) {
 
 void CloseConsoleOutput() { CloseConsoleOutput(standardOutput); }
 
+namespace {
+
+// Text that the screen may write wherever its cursor is: characters only.
+uint16_t PlainText(uint16_t count, const char* chars) {
+  return OrdinaryRun(chars, count) == count ? count : 0;
+}
+
+}  // namespace
+
 void WriteToScreen(uint16_t count, const char* chars) {
-  Run run;
+  Run run(PlainText(count, chars));
   for (uint16_t i = 0; i < count;) {
     const uint16_t n = run.PutOrdinary(chars + i, static_cast<uint16_t>(count - i));
     i = static_cast<uint16_t>(i + n);

@@ -1,12 +1,16 @@
 #include "package/conversions.h"
 
+#include <cstring>
+
 namespace tl {
 
 ShortText ArgText(const char* chars) {
   ShortText text;
   if (chars == nullptr) return text;
-  std::size_t n = 0;
-  while (n < ShortText::capacity && chars[n] != '\0') ++n;
+  // memchr stops at the first match, so it reads no further than the end.
+  const void* end = std::memchr(chars, '\0', ShortText::capacity);
+  const std::size_t n = end ? static_cast<std::size_t>(static_cast<const char*>(end) - chars)
+                            : ShortText::capacity;
   text.length = static_cast<uint8_t>(n);
   std::memcpy(text.chars, chars, n);
   return text;

@@ -41,6 +41,12 @@ uint16_t VioGetMode(VIOMODEINFO* mode, uint16_t hvio);
 uint16_t VioSetMode(VIOMODEINFO* mode, uint16_t hvio);
 uint16_t VioGetConfig(uint16_t configId, VIOCONFIGINFO* config, uint16_t hvio);
 uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio);
+// The cursor, for `count` characters about to be written at it, none of
+// them a control character. Where the
+// service can send them so that they land right wherever the screen's
+// cursor is now, it answers from its own record of the cursor and spends
+// nothing on finding out whether other output moved it.
+uint16_t VioGetCurPosForText(uint16_t* row, uint16_t* column, uint16_t count, uint16_t hvio);
 uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t hvio);
 // Reads *length bytes of cells (character, attribute, ...) from (row, column)
 // on; *length becomes the number of bytes read.

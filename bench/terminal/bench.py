@@ -17,6 +17,7 @@ from rig import PRELUDE, Tmux  # noqa: E402
 
 LIBDIR = os.path.abspath(sys.argv[1])
 PEER = os.path.abspath(sys.argv[2])
+WRITE_PEER = os.path.join(os.path.dirname(PEER), "terminal_write_peer")  # built beside it
 REGUTIL = "/usr/lib/x86_64-linux-gnu/regina-rexx/3.6"
 WORK = tempfile.mkdtemp(prefix="tlfunc-bench-")
 tmux = Tmux(WORK, "tlfunc-bench")
@@ -47,7 +48,8 @@ def in_pane(command, capture=True):
 
 
 def rexx(program):
-    return "%s regina %s" % (ENV, write_program(program))
+    # TMUX unset: the terminal is asked, not the multiplexer.
+    return "env -u TMUX %s regina %s" % (ENV, write_program(program))
 
 
 def report(measure, ours, peer, theirs, ratio, goal):
@@ -81,7 +83,7 @@ def syscall_rows():
     print("System calls per call (strace; runs of 200 minus 100 calls)")
     cases = [
         ("per CrtWrite of 80 characters", ROW, "CrtWrite r", "charout", "charout , r",
-         "1 write + <= 1"),
+         "1 write"),
         ("per CrtGotoXY that moves", "", "CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos",
          "SysCurPos 5, 1 + i // 2 * 10", "1 write"),
         ("per CrtClrScr", "", "CrtClrScr", "SysCls", "SysCls", "1 write"),
@@ -90,6 +92,43 @@ def syscall_rows():
         a = per_call(TLFUNC, setup, ours)
         b = per_call(REGUTIL_LOAD, setup, theirs)
         report(name, "%.2f" % a, peer, "%.2f" % b, "%.2f" % (a / b), goal)
+    # The cell loop as users write it: a move, then one character.
+    a = per_call(TLFUNC, "", "CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'")
+    b = per_call(REGUTIL_LOAD, "", "SysCurPos i // 20, i // 70; call charout , 'c'")
+    report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f" % a,
+           "SysCurPos+charout", "%.2f" % b, "%.2f" % (a / b), "<= peer")
+
+
+def list_call_rows():
+    """System calls of a window list call (Xvfb, openbox) before any console
+    call and after one, when the package counts its own writes."""
+    try:
+        from x_desktop import Desktop
+        with Desktop() as desktop:
+            def per(setup, n=100):
+                counts = []
+                for calls in (n, 2 * n):
+                    program = TLFUNC + setup + "do %d; x = tlGetListSize(); end\n" % calls
+                    folder, _ = in_pane("DISPLAY=%s %s strace -f -o $PWD/trace regina %s"
+                                        % (desktop.display, ENV, write_program(program)), capture=False)
+                    total = counts_read = 0
+                    with open(os.path.join(folder, "trace")) as f:
+                        for line in f:
+                            if "+++" in line or "---" in line or "resumed>" in line:
+                                continue
+                            total += 1
+                            if "thread-self/io" in line or "wchar:" in line:
+                                counts_read += 1
+                    counts.append((total, counts_read))
+                return ((counts[1][0] - counts[0][0]) / n, (counts[1][1] - counts[0][1]) / n)
+            before = per("")
+            after = per("call CrtWrite 'x'\n")
+        report("per tlGetListSize, no console call: all / on the write count", "%.2f / %.2f" % before,
+               "", "", "", "count 0")
+        report("per tlGetListSize after a CrtWrite: all / on the write count", "%.2f / %.2f" % after,
+               "", "", "", "count <= 2")
+    except Exception as e:  # no Xvfb or window manager here
+        print("  (window list rows skipped: %s)" % e)
 
 
 # Wall time ------------------------------------------------------------------
@@ -175,18 +214,39 @@ def wall_time_rows():
 
 def charout_rows():
     """CrtWrite of 80 characters against Regina's own charout of the same
-    rows, 1 MB each, paired medians of alternating runs."""
-    print("CrtWrite against charout (1 MB in rows of 80, medians of alternating runs)")
+    rows and a C program's write of them, 1 MB each; the cell loop against
+    RexxUtil's SysCurPos + charout; paired medians of alternating runs."""
+    print("Writes against their peers (paired medians of alternating runs)")
     rows = 12500
+    cells = 10000
+    cell_tl = "do i = 1 to %d; call CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'; end\n" % cells
+    cell_rx = "do i = 1 to %d; call SysCurPos i // 20, i // 70; call charout , 'c'; end\n" % cells
     runs = [("bare", "regina " + write_program(TLFUNC + ROW + "exit\n")),
             ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+            ("bare regutil", "regina " + write_program(REGUTIL_LOAD + "exit\n")),
+            ("bare C", "%s 0" % WRITE_PEER),
             ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
-            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows))]
+            ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows)),
+            ("C write 80", "%s %d" % (WRITE_PEER, rows)),
+            ("C write 80 after work", "%s %d 3" % (WRITE_PEER, rows)),
+            ("cells", "regina " + write_program(TLFUNC + cell_tl)),
+            ("SysCurPos cells", "regina " + write_program(REGUTIL_LOAD + cell_rx))]
     t = timed(runs, 9)
     ours = paired(t, "CrtWrite 80", "bare") / rows * 1e6
     theirs = paired(t, "charout 80", "bare regina") / rows * 1e6
+    c = paired(t, "C write 80", "bare C") / rows * 1e6
     report("per CrtWrite of 80 characters", "%.2f us" % ours, "charout", "%.2f us" % theirs,
-           "%.2f" % (theirs / ours), ">= 0.6 (speed)")
+           "%.2f" % (theirs / ours), ">= 0.8 (speed)")
+    report("per write(2) of the same 80 characters from C", "", "C write", "%.2f us" % c,
+           "%.2f" % (c / ours), "(speed, for reference)")
+    # The write alone, after 3 us of the writer's own work each time.
+    w = paired(t, "C write 80 after work", "bare C") / rows * 1e6 - 3
+    report("the same write after 3 us of work, less the 3 us", "", "C write", "%.2f us" % w,
+           "", "(for reference)")
+    ours = paired(t, "cells", "bare") / cells * 1e6
+    theirs = paired(t, "SysCurPos cells", "bare regutil") / cells * 1e6
+    report("per pass of CrtGotoXY + CrtWrite of one character", "%.2f us" % ours,
+           "SysCurPos+charout", "%.2f us" % theirs, "%.2f" % (ours / theirs), "<= 1 (time)")
 
 
 # Bytes and round trips ------------------------------------------------------
@@ -221,23 +281,24 @@ def round_trips():
     first = in_pane(rexx(TLFUNC + "call CrtWrite 'x'\n"))[1].count(query)
     loop = in_pane(rexx(TLFUNC + "do 100; call CrtWrite 'x'; end\n"))[1].count(query)
     said = in_pane(rexx(TLFUNC + "do 50; say 'x'; call CrtWrite 'y'; end\n"))[1].count(query)
-    logged = in_pane(rexx(TLFUNC + "do 50; call CrtWrite 'x'; call lineout 'log', 'line'; end\n")
+    # CrtWhereX looks for other output in each pass.
+    logged = in_pane(rexx(TLFUNC + "do 50; call CrtWrite 'x'; x = CrtWhereX(); call lineout 'log', 'line'; end\n")
                      )[1].count(query)
     report("at load, no console call", "%d" % base, "", "", "", "0")
     report("at the first CrtWrite", "%d" % (first - base), "", "", "", "1")
     report("per CrtWrite in a steady loop", "%.2f" % ((loop - first) / 99), "", "", "", "0")
-    report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "1")
-    report("per CrtWrite after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
+    report("per CrtWrite after a say", "%.2f" % ((said - first) / 49), "", "", "", "<= 1")
+    report("per CrtWrite + CrtWhereX after a lineout to a log file", "%.2f" % ((logged - first) / 49), "", "",
            "", "0")
-    beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; end\n")
+    beeps = in_pane(rexx(TLFUNC + "do 20; call DosBeep 440, 5; call CrtGotoXY 1, 1; call CrtWrite 'x'; x = CrtWhereX(); end\n")
                     )[1].count(query)
-    report("per pass of DosBeep, CrtGotoXY, CrtWrite", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
+    report("per pass of DosBeep, CrtGotoXY, CrtWrite, CrtWhereX", "%.2f" % ((beeps - first) / 19), "", "", "", "0")
     try:
         from x_desktop import Desktop
         with Desktop() as desktop:
             listed = in_pane("DISPLAY=%s %s" % (desktop.display, rexx(
-                TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n")))[1].count(query)
-        report("per pass of tlGetListSize, CrtGotoXY, CrtWrite", "%.2f" % ((listed - first) / 19), "", "",
+                TLFUNC + "do 20; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; x = CrtWhereX(); end\n")))[1].count(query)
+        report("per pass of tlGetListSize, CrtGotoXY, CrtWrite, CrtWhereX", "%.2f" % ((listed - first) / 19), "", "",
                "", "0")
     except Exception as e:  # no Xvfb or window manager here
         print("  (window list loop skipped: %s)" % e)
@@ -263,9 +324,9 @@ def instructions_per_call():
         return (b - a) / n
 
     for ours, theirs, goal in [("CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos 5, 1 + i // 2 * 10", 1),
-                               ("CrtClrScr", "SysCls", 2)]:
-        a = per(TLFUNC, ours)
-        b = per(REGUTIL_LOAD, theirs)
+                               ("CrtClrScr", "SysCls", 2), ("CrtWrite r", "charout , r", 2)]:
+        a = per(TLFUNC + ROW, ours)
+        b = per(REGUTIL_LOAD + ROW, theirs)
         report(ours.split()[0], "%.0f" % a, theirs.split()[0], "%.0f" % b, "%.2f" % (a / b),
                "<= %d" % goal)
     bare = instructions(HEAD + "exit\n")
@@ -277,7 +338,7 @@ def instructions_per_call():
 
 def main():
     print("%-60s %12s  %-20s %12s  %8s" % ("", "TLFUNC", "peer", "", "ratio"))
-    sections = {"syscalls": syscall_rows, "charout": charout_rows, "wall": wall_time_rows,
+    sections = {"syscalls": syscall_rows, "listcalls": list_call_rows, "charout": charout_rows, "wall": wall_time_rows,
                 "bytes": bytes_rows, "trips": round_trips, "instructions": instructions_per_call}
     chosen = sys.argv[3:] or list(sections)  # names of sections to run, else all
     try:

@@ -219,8 +219,8 @@ TEST_F(Console, EachArgumentIsOneBlockWithOneCursorReadAndSet) {
   fake::screen.cursorRow = 2;
   fake::screen.cursorColumn = 3;
   Do("CrtWrite", {std::string("ab"), std::string("cd")});
-  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPos()", "VioWrtCharStrAtt(\"ab\",2,2,3,0x07)", "VioSetCurPos(2,5)",
-                                "VioGetCurPos()", "VioWrtCharStrAtt(\"cd\",2,2,5,0x07)", "VioSetCurPos(2,7)"}));
+  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPosForText(2)", "VioWrtCharStrAtt(\"ab\",2,2,3,0x07)", "VioSetCurPos(2,5)",
+                                "VioGetCurPosForText(2)", "VioWrtCharStrAtt(\"cd\",2,2,5,0x07)", "VioSetCurPos(2,7)"}));
 }
 
 TEST_F(Console, WriteLnEndsEveryArgumentWithALineEnd) {
@@ -240,7 +240,7 @@ TEST_F(Console, WrapsAtTheRightEdgeAtOnce) {
   fake::screen.cursorRow = 5;
   fake::screen.cursorColumn = 78;
   Do("CrtWrite", {std::string("xy")});
-  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPos()", "VioWrtCharStrAtt(\"xy\",2,5,78,0x07)", "VioSetCurPos(6,0)"}));
+  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPosForText(2)", "VioWrtCharStrAtt(\"xy\",2,5,78,0x07)", "VioSetCurPos(6,0)"}));
   EXPECT_EQ(fake::screen.Char(5, 79), 'y');
 }
 
@@ -249,7 +249,7 @@ TEST_F(Console, FullBottomRowScrollsAndLeavesTheCursorAtTheLeftEdge) {
   fake::screen.SetCell(1, 0, 'L', 7);
   tl::Console().attr = 0x4F;
   Do("CrtWrite", {std::string(80, 'r')});
-  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPos()", "VioWrtCharStrAtt(\"" + std::string(80, 'r') + "\",80,24,0,0x4F)",
+  EXPECT_EQ(fake::calls, (Calls{"VioGetCurPosForText(80)", "VioWrtCharStrAtt(\"" + std::string(80, 'r') + "\",80,24,0,0x4F)",
                                 "VioScrollUp(0,0,24,79,1,' ',0x4F)", "VioSetCurPos(24,0)"}));
   EXPECT_EQ(fake::screen.Char(0, 0), 'L');
   EXPECT_EQ(fake::screen.Char(23, 0), 'r');
@@ -278,7 +278,7 @@ TEST_F(Console, ControlCharacters) {
       {"bell comes before the run", "ab\acd", 3, 0,
        {"VioGetCurPos()", "VioWrtTTY(1,7)", "VioWrtCharStrAtt(\"abcd\",4,3,0,0x07)", "VioSetCurPos(3,4)"}},
       {"tab and escape are characters", "\t\x1b", 3, 0,
-       {"VioGetCurPos()", "VioWrtCharStrAtt(\"\t\x1b\",2,3,0,0x07)", "VioSetCurPos(3,2)"}},
+       {"VioGetCurPosForText(2)", "VioWrtCharStrAtt(\"\t\x1b\",2,3,0,0x07)", "VioSetCurPos(3,2)"}},
   };
   for (auto& c : cases) {
     Start();

@@ -1,7 +1,8 @@
 """Calls from several ooRexx threads at once (ooRexx releases its lock
 during an external call, so they overlap): 8 threads of mixed switch list
 calls on a private desktop (Xvfb + openbox) with windows, and 4 threads
-writing to the console in a tmux pane. Every answer must be the one a lone
+writing to the console in a tmux pane beside a thread of window list,
+beep and other calls. Every answer must be the one a lone
 thread gets, no run may crash, no write may tear another, and the terminal
 must show what the library's screen model holds. Each case runs with the
 package loaded by RxFuncAdd and, where the library is also an ooRexx native
@@ -62,10 +63,13 @@ exit 0
 # Each thread writes runs of 40 of its own letter from column 1 of its own
 # row. Another thread may move the cursor between a thread's CrtGotoXY and
 # its CrtWrite (two calls), so a run may land elsewhere, but always at
-# column 1 or 41: each half row ends up blank or one letter's run. A fifth
-# thread meanwhile makes calls that take no console turn (a pause, the
-# version), whose ends must not touch the screen. Then the main thread
-# writes END at a known place.
+# column 1 or 41: each half row ends up blank or one letter's run; each
+# write is followed by a question of the cursor, which looks for output
+# that did not come from the console. A fifth thread meanwhile makes calls
+# that take no console turn (a pause, the version, the window list, a beep,
+# a line to a log file), whose ends must not touch the screen, and whose
+# writes and descriptors come and go while the console looks. Then the main
+# thread writes END at a known place.
 CONSOLE = """
 call CrtClrScr
 worker = .context~package~findRoutine('CONSOLEWRITES')
@@ -88,12 +92,17 @@ exit 0
   do k = 1 to 150
     call CrtGotoXY 1, 2 * t
     call CrtWrite copies(letter, 40)
+    x = CrtWhereX()
   end
 
 ::routine OtherCalls
   do k = 1 to 300
     call DosSleep 0
     v = tlGetVersion()
+    n = tlGetListSize()
+    if k // 30 = 0 then call DosBeep 880, 1
+    call lineout 'log', k n
+    call lineout 'log'  /* closed: the line is written now */
   end
 """
 
@@ -147,11 +156,11 @@ def run_switch_list(rexx, desktop, work, way):
     return []
 
 
-def run_console(tmux, work, way):
+def run_console(tmux, desktop, work, way):
     path = write(work, "console", way, CONSOLE)
     sanitizer = "".join("%s=%s " % pair for pair in sanitizer_env(work).items())
-    pane = tmux.run("%sLC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s %s %s" % (sanitizer, LIBDIR, REXX_SHELL, path),
-                    cols=80, rows=25, timeout=60)
+    pane = tmux.run("%sDISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s %s %s"
+                    % (sanitizer, desktop.display, LIBDIR, REXX_SHELL, path), cols=80, rows=25, timeout=60)
     rows = [SGR.sub("", line).ljust(80)[:80] for line in pane.text.split("\n")[:25]]
     failures = []
     for r, row in enumerate(rows[:22]):
@@ -184,7 +193,7 @@ def main():
             for _ in range(RUNS):
                 for way in ways():
                     failures += run_switch_list(rexx, desktop, work, way)
-                    failures += run_console(tmux, work, way)
+                    failures += run_console(tmux, desktop, work, way)
                     failures += sanitizer_reports(work)
         print("%d runs of each case, loaded by %s" % (RUNS, " and ".join(way[0] for way in ways())))
     finally:

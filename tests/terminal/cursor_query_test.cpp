@@ -55,9 +55,48 @@ TEST(CursorReplyParser, FindsTheReport) {
   }
 }
 
+// Each question's answer among keys that look like one: Shift+F3 sends
+// CSI 1 ; 2 R, a plain report of row 1, column 2.
+struct FormCase {
+  const char* name;
+  ReportForm asked;
+  std::string bytes;
+  bool complete, extended;
+  int row, col;
+  std::string keys;
+};
+
+TEST(CursorReplyParser, FindsTheAnswerToEachQuestion) {
+  const std::string shiftF3 = "\x1b[1;2R";
+  const FormCase cases[] = {
+      {"extended, the key before", ReportForm::Extended, shiftF3 + "\x1b[?7;9;1R", true, true, 6, 8, shiftF3},
+      {"extended, the key after", ReportForm::Extended, "\x1b[?7;9R" + shiftF3, true, true, 6, 8, shiftF3},
+      {"extended, only the key", ReportForm::Extended, shiftF3, false, false, 0, 0, shiftF3},
+      {"plain, the key after", ReportForm::Plain, "\x1b[3;4R" + shiftF3, true, false, 2, 3, shiftF3},
+      {"both, a terminal that answers both", ReportForm::Both, "\x1b[?3;4;1R\x1b[3;4R", true, true, 2, 3, ""},
+      {"both, one that answers the plain one", ReportForm::Both, "\x1b[3;4Rab", true, false, 2, 3, "ab"},
+      {"both, one that answers both plainly", ReportForm::Both, "\x1b[3;4R\x1b[3;4R", true, false, 2, 3, ""},
+      {"both, the key with the answers", ReportForm::Both, shiftF3 + "\x1b[?3;4;1R\x1b[3;4R", true, true, 2, 3,
+       shiftF3},
+      {"extended, cut short", ReportForm::Extended, "a\x1b[?3;", false, false, 0, 0, "a"},
+  };
+  for (const FormCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CursorReplyParser parser(c.asked);
+    for (char b : c.bytes) parser.Feed(static_cast<uint8_t>(b));
+    EXPECT_EQ(parser.Complete(), c.complete);
+    EXPECT_EQ(parser.Extended(), c.extended);
+    if (c.complete) {
+      EXPECT_EQ(parser.Row(), c.row);
+      EXPECT_EQ(parser.Col(), c.col);
+    }
+    EXPECT_EQ(parser.Keys(), c.keys);
+  }
+}
+
 // The far end of a pseudo-terminal; the query runs in a child whose
 // controlling terminal it is.
-enum class FarEnd { Answers, AnswersInPieces, Silent, TypedAhead };
+enum class FarEnd { Answers, AnswersInPieces, Silent, TypedAhead, ExtendedWithShiftF3 };
 
 struct Outcome {
   QueryResult result;
@@ -88,7 +127,8 @@ Outcome Ask(FarEnd far) {
     termios before{};
     tcgetattr(slave, &before);
     const auto start = std::chrono::steady_clock::now();
-    const CursorQuery q = AskCursorPosition(slave, 200);
+    const CursorQuery q = AskCursorPosition(
+        slave, 200, far == FarEnd::ExtendedWithShiftF3 ? ReportForm::Extended : ReportForm::Plain);
     const long long ms = std::chrono::duration_cast<std::chrono::milliseconds>(
                              std::chrono::steady_clock::now() - start).count();
     termios after{};
@@ -109,10 +149,12 @@ Outcome Ask(FarEnd far) {
   // Wait for the question, then answer it as this far end does.
   std::string asked;
   char c;
-  while (far != FarEnd::TypedAhead && asked.find("\x1b[6n") == std::string::npos &&
+  while (far != FarEnd::TypedAhead && asked.find("6n") == std::string::npos &&
          read(master, &c, 1) == 1)
     asked += c;
   if (far == FarEnd::Answers) send("\x1b[7;9R");
+  // The user presses Shift+F3 as the question goes out.
+  if (far == FarEnd::ExtendedWithShiftF3) send("\x1b[1;2R\x1b[?7;9;1R");
   if (far == FarEnd::AnswersInPieces) {
     for (const char* piece : {"\x1b[", "1", "0;", "20", "R"}) {
       send(piece);
@@ -141,6 +183,8 @@ TEST(AskCursorPosition, EachFarEnd) {
       {"answers in pieces", FarEnd::AnswersInPieces, QueryResult::Answered, 9, 19, ""},
       {"stays silent", FarEnd::Silent, QueryResult::NoAnswer, 0, 0, ""},
       {"keys typed ahead are left alone", FarEnd::TypedAhead, QueryResult::NotAsked, 0, 0, "k"},
+      {"a key like a report is a key", FarEnd::ExtendedWithShiftF3, QueryResult::Answered, 6, 8,
+       "\x1b[1;2R"},
   };
   for (const AskCase& c : cases) {
     SCOPED_TRACE(c.name);

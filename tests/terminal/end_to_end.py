@@ -76,15 +76,18 @@ class Screen:
         return r[col] if col < len(r) else (" ", -1, -1, False, False)
 
 
-def run(name, program, cols=80, rows=25, redirect=False, term=None, before=""):
+def run(name, program, cols=80, rows=25, redirect=False, term=None, before="", in_tmux=False):
     """Runs the program in a fresh pane (a UTF-8 locale; TERM as tmux sets it
-    unless given; `before` a shell command run first); answers the screen and
-    its stdout."""
+    unless given; `before` a shell command run first; TMUX unset, so that
+    the terminal is asked where its cursor is, unless `in_tmux`); answers
+    the screen and its stdout."""
     path = os.path.join(WORK, name + ".rex")
     with open(path, "w", encoding="latin-1") as f:
         f.write(PRELUDE + program)
-    pane = tmux.run("%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s %s %s %s"
-                    % (before, "TERM=%s " % term if term else "", LIBDIR, REXX_SHELL, path,
+    # Outside the multiplexer's knowledge unless asked: the terminal answers.
+    pane = tmux.run("%s%sLC_ALL=C.UTF-8 %sLD_LIBRARY_PATH=%s %s %s %s"
+                    % ("" if in_tmux else "env -u TMUX ", before, "TERM=%s " % term if term else "",
+                       LIBDIR, REXX_SHELL, path,
                        "> stdout.txt 2>&1" if redirect else ""),
                     cols=cols, rows=rows, timeout=20)
     out = os.path.join(pane.folder, "stdout.txt")
@@ -139,6 +142,32 @@ def case_stdout_redirected():
 def case_say_between_writes():
     s, _ = run("say", "call CrtWrite 'a'; say 'b'; call CrtWrite 'c'\n")
     expect("say", "rows", (s.text(0), s.text(1)), ("ab", "c"))
+
+
+# A write that goes out without a look for other output (text on the
+# cursor's row, or a whole row from its start) still lands after a `say`,
+# and the next question of the cursor finds the say all the same.
+def case_say_between_writes_that_need_no_look():
+    cases = [
+        ("rows", "call CrtWrite copies('r', 80); say 'b'; call CrtWrite copies('s', 80)\n"
+                 "call CrtWrite 'next'\n",
+         ["r" * 80, "b", "s" * 80, "next"]),
+        ("cells", "call CrtGotoXY 5, 1; say 'b'; call CrtWrite 'c'; call CrtGotoXY 3, 3\n"
+                  "say 'd'; call CrtWrite 'e'\n",
+         ["    b", "c", "  d", "e"]),
+        ("where", "call CrtWrite 'a'; say 'b'; call CrtWrite 'cd'\n"
+                  "x = CrtWhereX(); y = CrtWhereY(); call CrtWrite 'ef'\n"
+                  "call CrtGotoXY 1, 4; call CrtWrite x y\n",
+         ["ab", "cdef", "", "3 2"]),
+        ("bottom", "call CrtGotoXY 1, 24; call CrtWrite copies('r', 80); say 'b'\n"
+                   "call CrtWrite copies('s', 80); call CrtWrite 'next'\n",
+         ["r" * 80, "b", "s" * 80, "next"]),
+    ]
+    for name, program, rows in cases:
+        s, _ = run("nolook-" + name, program)
+        first = 21 if name == "bottom" else 0
+        expect("say without a look, " + name, "rows",
+               [s.text(r) for r in range(first, first + len(rows))], rows)
 
 
 def case_intensity():
@@ -223,17 +252,74 @@ def case_own_traffic_is_not_foreign():
     from x_desktop import Desktop
     path = os.path.join(WORK, "own.rex")
     with open(path, "w") as f:
-        f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n; end\n"
-                "do 3; call DosBeep 440, 20; call CrtGotoXY 1, 2; call CrtWrite 'b'; end\n")
+        # CrtWhereX looks for foreign output on every pass.
+        f.write(PRELUDE + "do 10; n = tlGetListSize(); call CrtGotoXY 1, 1; call CrtWrite n\n"
+                "x = CrtWhereX(); end\n"
+                "do 3; call DosBeep 440, 20; call CrtGotoXY 1, 2; call CrtWrite 'b'; x = CrtWhereX()\n"
+                "end\n")
     if shutil.which("Xvfb") is None:
         print("SKIP own traffic: no Xvfb")
         return
     with Desktop() as desktop:
-        pane = tmux.run("DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s"
+        pane = tmux.run("env -u TMUX DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s regina %s"
                         % (desktop.display, LIBDIR, path), record=True, timeout=60)
     s = Screen(pane.text, pane.cursor)
     expect("own traffic", "questions", pane.received.count(b"\x1b[6n"), 1)
     expect("own traffic", "rows", (s.text(0)[:1].isdigit(), s.text(1)), (True, "b"))
+
+
+# The package counts its own writes only once the console looks for other
+# output, once a call, through one descriptor a thread: window list calls
+# before any console call read no count; after one, each call reads it at
+# most twice (its start and its end), however many services it uses.
+def case_own_writes_counted_once_a_call():
+    from x_desktop import Desktop
+    if shutil.which("Xvfb") is None or shutil.which("strace") is None:
+        print("SKIP own writes counted once a call: no Xvfb or no strace")
+        return
+    calls = 40
+    path = os.path.join(WORK, "count.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + "do %d; n = tlGetListSize(); end\n"
+                "call CrtWrite 'x'\n"
+                "do %d; n = tlGetListSize(); t = tlGetItemTitle(tlGetListItem(1)); end\n"
+                % (calls, calls))
+    trace = os.path.join(WORK, "count.trace")
+    with Desktop() as desktop:
+        desktop.client("Counted window")
+        tmux.run("DISPLAY=%s LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s strace -f -e trace=openat,pread64 -o %s "
+                 "regina %s" % (desktop.display, LIBDIR, trace, path), timeout=60)
+    opens = reads = 0
+    with open(trace) as f:
+        for line in f:
+            if "thread-self/io" in line:
+                opens += 1
+            elif "pread64(" in line and "wchar:" in line:
+                reads += 1
+    # The console's own look reads the process's count too: a few.
+    expect("own writes", "opens of the thread's count", opens, 1)
+    if reads > 2 * 3 * calls + 4:
+        failures.append("own writes: %d reads of a count for %d passes of 3 list calls" % (reads, calls))
+
+
+# Inside tmux the cursor is asked of tmux; what the tmux client it runs
+# writes is the package's own, not output on the terminal: rows that wrap
+# (each call looks for other output) ask tmux once, not once a row.
+def case_tmux_asked_once():
+    if shutil.which("strace") is None:
+        print("SKIP tmux asked once: no strace")
+        return
+    path = os.path.join(WORK, "tmuxrows.rex")
+    with open(path, "w") as f:
+        f.write(PRELUDE + "do 200; call CrtWrite copies('r', 80); end\ncall CrtWrite 'end'\n")
+    trace = os.path.join(WORK, "tmuxrows.trace")
+    pane = tmux.run("printf abcde; LC_ALL=C.UTF-8 LD_LIBRARY_PATH=%s strace -f -e trace=execve -o %s regina %s"
+                    % (LIBDIR, trace, path), record=True, timeout=120)
+    with open(trace) as f:
+        # The PATH's other folders are tried first: only the run that started counts.
+        asked = sum(1 for line in f if "display-message" in line and line.rstrip().endswith("= 0"))
+    expect("tmux asked once", "questions of tmux", asked, 1)
+    expect("tmux asked once", "questions of the terminal", pane.received.count(b"6n"), 0)
 
 
 def case_goto_and_where():

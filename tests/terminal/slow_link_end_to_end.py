@@ -96,6 +96,49 @@ def case_typed_keys():
         expect(case, "times the keys show", text.count(want[:2]), 1)
 
 
+# A terminal that never answers: after its one question, the calls that
+# follow look for a late answer now and then, not each one in full (the
+# look changes the terminal's modes, takes a lock, holds signals).
+def case_calls_after_no_answer():
+    if shutil.which("strace") is None:
+        print("SKIP calls after no answer: no strace")
+        return
+    calls = 3000
+    path = program("silent.rex", "call CrtWrite 'a'; do %d; call CrtWrite 'x'; end\n" % calls)
+    trace = os.path.join(WORK, "silent.trace")
+    run("calls after no answer", "never", "strace -f -c -o %s regina %s" % (trace, path))
+    counts = {}
+    with open(trace) as f:
+        for line in f:
+            fields = line.split()
+            if len(fields) >= 5 and fields[-1] in ("ioctl", "flock", "rt_sigprocmask"):
+                counts[fields[-1]] = int(fields[3])
+    for name in ("ioctl", "flock", "rt_sigprocmask"):
+        if counts.get(name, 0) > calls // 10:
+            failures.append("calls after no answer: %d %s for %d calls" % (counts[name], name, calls))
+
+
+# Where the kernel refuses to put keys back, the terminal is never asked;
+# inside tmux or screen the multiplexer is, so that every position after a
+# say is right all the same.
+def case_multiplexer_answers_where_keys_cannot_go_back():
+    where = "call CrtWrite 'a'; say ''\n" \
+            "do r = 1 to 3; say copies('s', r); call lineout 'where', CrtWhereX() CrtWhereY(); end\n"
+    path = program("where.rex", where)
+    command = "LD_PRELOAD=%s LD_LIBRARY_PATH=%s regina %s" % (NO_TIOCSTI, LIBDIR, path)
+    runs = [("tmux", command)]
+    if shutil.which("screen"):
+        runs.append(("screen", "screen -D -m -S tl-where-%d sh -c %s" % (os.getpid(), shell_quote(command))))
+    else:
+        print("SKIP multiplexer answers, screen: no screen")
+    for name, line in runs:
+        pane = tmux.run(line, record=True)
+        answers = open(os.path.join(pane.folder, "where")).read().split("\n")[:3]
+        expect("no TIOCSTI inside %s" % name, "positions after each say", answers, ["1 3", "1 4", "1 5"])
+        expect("no TIOCSTI inside %s" % name, "questions on the terminal",
+               pane.received.count(b"6n"), 0)
+
+
 def main():
     single = program("single.rex", "say 'hello'\ncall CrtWrite 'X'\n")
     first = program("a.rex", "call CrtGotoXY 1, 3; call CrtWrite 'from a'\nsay 'piped'\n")
@@ -118,6 +161,8 @@ def main():
         rows = run("no TIOCSTI, say then CrtWrite", "0", "LD_PRELOAD=%s regina %s" % (NO_TIOCSTI, single))
         expect("no TIOCSTI", "rows", rows[:2], ["hello", "Xleft=[]"])
         case_typed_keys()
+        case_calls_after_no_answer()
+        case_multiplexer_answers_where_keys_cannot_go_back()
     finally:
         tmux.close()
         shutil.rmtree(WORK, ignore_errors=True)

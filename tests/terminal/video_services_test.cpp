@@ -161,7 +161,29 @@ TEST(VideoServices, LateAnswerIsTakenFromTheInput) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     return first + " " + second;
   });
-  EXPECT_EQ(session.queries, 1);
+  // The second call took the late report and asked again, waiting longer.
+  EXPECT_EQ(session.queries, 2);
+  EXPECT_EQ(session.LeftInInput(), "");
+  EXPECT_TRUE(session.ModesRestored());
+}
+
+// A report that came late tells how slow the link is: the terminal is asked
+// again, with a wait that fits, so that every later answer is right.
+TEST(VideoServices, LateAnswerMakesTheNextWaitLonger) {
+  PtySession session(SessionSetup{}, FarEnd{2600, true}, [](int) {
+    Load();
+    Where();  // no answer within the first wait
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    std::string answers;
+    for (const char* line : {"one\r\n", "two\r\n  "}) {
+      Say(line);
+      answers += Where() + " ";
+    }
+    return answers;
+  });
+  // The late report was echoed at the top ("^[[1;1R" on row 0): the says
+  // come after it. The first answer after it is asked with the longer wait.
+  EXPECT_EQ(session.Report(0), "1,0 2,2 ");
   EXPECT_EQ(session.LeftInInput(), "");
   EXPECT_TRUE(session.ModesRestored());
 }

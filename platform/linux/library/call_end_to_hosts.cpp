@@ -2,6 +2,10 @@
 // services of one call.
 #include "platform/call_end.h"
 
+#include "platform/linux/process/own_writes.h"
 #include "platform/linux/terminal/video_call_end.h"
 
-void CallEnded() { host::VideoCallEnded(); }
+void CallEnded() {
+  host::OwnWritesCallEnded();
+  host::VideoCallEnded();
+}

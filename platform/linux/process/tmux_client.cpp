@@ -1,22 +1,15 @@
 #include "platform/linux/process/tmux_client.h"
 
 #include <dirent.h>
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <time.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <sstream>
 #include <string>
 #include <string_view>
 
+#include "platform/linux/process/command_output.h"
 #include "platform/linux/process/process_tree.h"
-
-extern char** environ;
 
 namespace host {
 
@@ -36,44 +29,8 @@ bool Alive(pid_t pid) { return kill(pid, 0) == 0 || errno == EPERM; }
 // What `tmux -S socket list-clients -F format` prints; empty when tmux
 // fails or does not answer in time.
 std::string ListClients(const std::string& socket, const char* format) {
-  int out[2];
-  if (pipe2(out, O_CLOEXEC) != 0) return {};
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const char* argv[] = {"tmux", "-S", socket.c_str(), "list-clients", "-F", format, nullptr};
-  pid_t child = 0;
-  bool spawned = posix_spawnp(&child, "tmux", &actions, nullptr, const_cast<char**>(argv), environ) == 0;
-  posix_spawn_file_actions_destroy(&actions);
-  close(out[1]);
-  std::string text;
-  timespec start{};
-  clock_gettime(CLOCK_MONOTONIC, &start);
-  while (spawned) {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    long left = kAnswerMs - ((now.tv_sec - start.tv_sec) * 1000 + (now.tv_nsec - start.tv_nsec) / 1000000);
-    pollfd p{out[0], POLLIN, 0};
-    int ready = left > 0 ? poll(&p, 1, static_cast<int>(left)) : 0;
-    if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
-      kill(child, SIGKILL);
-      text.clear();
-      break;
-    }
-    char buffer[4096];
-    ssize_t got = read(out[0], buffer, sizeof buffer);
-    if (got <= 0) break;
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  close(out[0]);
-  if (spawned) {
-    while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  return text;
+  const char* const argv[] = {"tmux", "-S", socket.c_str(), "list-clients", "-F", format, nullptr};
+  return CommandOutput(argv, kAnswerMs);
 }
 
 // The sockets the tmux server `server` has open, as /proc shows them: a

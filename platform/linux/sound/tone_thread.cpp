@@ -52,7 +52,8 @@ std::optional<Playback> PlayOnThread(const AlsaLibrary& alsa, uint32_t frequency
   try {
     std::thread([library = &alsa, frequency, duration, playDeadline, outcome] {
       const Playback playback = [&] {
-        const OwnWrites own;  // the sound device, or a sound server's socket
+        // The sound device, or a sound server's socket; a thread that makes no calls.
+        const OwnWrites own(OwnWrites::Until::ScopeEnd);
         return PlayTone(*library, frequency, duration, playDeadline);
       }();
       playing = false;

@@ -7,67 +7,138 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <string_view>
+
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/held_signals.h"
 
 namespace host {
 
 bool CursorReplyParser::Feed(uint8_t byte) {
-  if (complete_) {
-    others_ += static_cast<char>(byte);
-    return false;
-  }
+  stream_ += static_cast<char>(byte);
   switch (state_) {
     case State::Ground:
-      if (byte == 0x1B || byte == 0x9B) {
-        sequence_.assign(1, static_cast<char>(byte));
-        numbers_[0] = numbers_[1] = 0;
-        index_ = 0;
-        digits_ = false;
-        state_ = byte == 0x1B ? State::Escape : State::Params;
-      } else {
-        others_ += static_cast<char>(byte);
-      }
+      Restart(byte);
       return false;
     case State::Escape:
       if (byte == '[') {
-        sequence_ += '[';
         state_ = State::Params;
         return false;
       }
       break;
     case State::Params:
+      if (byte == '?' && stream_.size() - start_ == (stream_[start_] == '\x1b' ? 3 : 2)) {
+        extended_ = true;
+        return false;
+      }
       if (byte >= '0' && byte <= '9' && numbers_[index_] < 10000) {
-        sequence_ += static_cast<char>(byte);
         numbers_[index_] = numbers_[index_] * 10 + (byte - '0');
         digits_ = true;
         return false;
       }
-      if (byte == ';' && index_ == 0 && digits_) {
-        sequence_ += ';';
-        index_ = 1;
+      if (byte == ';' && digits_ && index_ < (extended_ ? 2 : 1)) {
+        ++index_;
         digits_ = false;
         return false;
       }
-      if (byte == 'R' && index_ == 1 && digits_) {
-        complete_ = true;
+      if (byte == 'R' && digits_ && index_ >= 1) {
+        const auto at = [](int n) { return n > 0 ? n - 1 : 0; };
+        reports_.push_back(Report{start_, stream_.size(), extended_, at(numbers_[0]), at(numbers_[1])});
         state_ = State::Ground;
-        sequence_.clear();
-        row_ = numbers_[0] > 0 ? numbers_[0] - 1 : 0;
-        col_ = numbers_[1] > 0 ? numbers_[1] - 1 : 0;
-        return true;
+        const bool answers = asked_ == ReportForm::Extended ? extended_ : !extended_;
+        if (answers && !complete_) {
+          complete_ = true;
+          return true;
+        }
+        return false;
       }
       break;
   }
   // Not a report: what was held back is input, and this byte starts afresh.
-  GiveUpSequence();
-  return Feed(byte);
+  state_ = State::Ground;
+  Restart(byte);
+  return false;
 }
 
-void CursorReplyParser::GiveUpSequence() {
-  others_ += sequence_;
-  sequence_.clear();
-  state_ = State::Ground;
+void CursorReplyParser::Restart(uint8_t byte) {
+  if (byte != 0x1B && byte != 0x9B) return;
+  start_ = stream_.size() - 1;
+  numbers_[0] = numbers_[1] = numbers_[2] = 0;
+  index_ = 0;
+  digits_ = false;
+  extended_ = false;
+  state_ = byte == 0x1B ? State::Escape : State::Params;
+}
+
+const CursorReplyParser::Report* CursorReplyParser::Answer() const {
+  const std::vector<const Report*> answers = Answers();
+  return answers.empty() ? nullptr : answers.front();
+}
+
+std::vector<const CursorReplyParser::Report*> CursorReplyParser::Answers() const {
+  std::vector<const Report*> answers;
+  if (!complete_) return answers;
+  const Report* firstExtended = nullptr;
+  for (const Report& r : reports_)
+    if (r.extended) {
+      firstExtended = &r;
+      break;
+    }
+  if (asked_ == ReportForm::Extended) {
+    answers.push_back(firstExtended);
+    return answers;
+  }
+  if (asked_ == ReportForm::Both && firstExtended != nullptr) {
+    // The extended answer, then the plain one behind it.
+    answers.push_back(firstExtended);
+    for (const Report& r : reports_)
+      if (!r.extended && r.start > firstExtended->start) {
+        answers.push_back(&r);
+        break;
+      }
+    return answers;
+  }
+  const Report* plain = nullptr;
+  for (const Report& r : reports_)
+    if (!r.extended) {
+      if (plain == nullptr) {
+        plain = &r;
+        answers.push_back(plain);
+      } else if (asked_ == ReportForm::Both && r.row == plain->row && r.col == plain->col &&
+                 stream_.compare(r.start, r.end - r.start, stream_, plain->start,
+                                 plain->end - plain->start) == 0) {
+        // A terminal that answers the extended question in the plain form
+        // sends the same report twice.
+        answers.push_back(&r);
+        break;
+      } else {
+        break;
+      }
+    }
+  return answers;
+}
+
+int CursorReplyParser::Row() const { return Answer() ? Answer()->row : 0; }
+int CursorReplyParser::Col() const { return Answer() ? Answer()->col : 0; }
+
+std::string CursorReplyParser::Keys() const {
+  const std::vector<const Report*> answers = Answers();
+  // A sequence begun and not ended is a report cut short, unless it is a
+  // lone escape.
+  const size_t end = state_ != State::Ground && stream_.size() - start_ > 1 ? start_ : stream_.size();
+  std::string keys;
+  size_t at = 0;
+  while (at < end) {
+    const Report* skip = nullptr;
+    for (const Report* r : answers)
+      if (r->start == at) skip = r;
+    if (skip != nullptr) {
+      at = skip->end;
+      continue;
+    }
+    keys += stream_[at++];
+  }
+  return keys;
 }
 
 namespace {
@@ -90,7 +161,7 @@ void GiveBack(int fd, const std::string& keys) {
 class QuietTerminal {
  public:
   enum class Keys { Unshown, Shown };
-  QuietTerminal(int fd, Keys keys) : fd_(fd), keys_(keys), held_(Hold()) {
+  QuietTerminal(int fd, Keys keys, ReportForm form) : parser(form), fd_(fd), keys_(keys), held_(Hold()) {
     if (tcgetattr(fd, &saved_) != 0) return;
     termios quiet = saved_;
     quiet.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
@@ -119,10 +190,12 @@ class QuietTerminal {
   // the deadline passes (0: only what is there now); a report begun by
   // then is waited for `graceMs` more. Keys behind a complete report are
   // read too, so that the keys go back in the order they came.
-  void Read(long long deadlineMs, int graceMs) {
+  // `afterMs`: how long to read on behind a plain answer to both questions,
+  // for a terminal that answers the extended one in the plain form too.
+  void Read(long long deadlineMs, int graceMs, int afterMs = 0) {
     ReadUntil(deadlineMs);
     if (parser.InReport()) ReadUntil(NowMs() + graceMs);
-    if (parser.Complete()) ReadUntil(0);
+    if (parser.Complete()) ReadUntil(parser.Extended() ? 0 : NowMs() + afterMs);
   }
 
   CursorReplyParser parser;
@@ -168,27 +241,34 @@ bool CanGiveBackKeys(int fd) {
   return ioctl(fd, TIOCSTI, static_cast<char*>(nullptr)) != 0 && errno == EFAULT;
 }
 
-CursorQuery AskCursorPosition(int fd, int waitMs) {
+CursorQuery AskCursorPosition(int fd, int waitMs, ReportForm form) {
   CursorQuery query;
   if (tcgetpgrp(fd) != getpgrp()) return query;  // a background job must not read
-  QuietTerminal terminal(fd, QuietTerminal::Keys::Unshown);
+  QuietTerminal terminal(fd, QuietTerminal::Keys::Unshown, form);
   // Keys typed ahead would come before the report: leave them alone.
   if (!terminal.Quiet() || InputWaiting(fd)) return query;
   query.result = QueryResult::NoAnswer;
-  if (WriteAll(fd, "\x1b[6n", 4, query.bytesWritten) == 0) terminal.Read(NowMs() + waitMs, waitMs);
+  const std::string_view question = form == ReportForm::Extended ? "\x1b[?6n"
+                                    : form == ReportForm::Plain  ? "\x1b[6n"
+                                                                 : "\x1b[?6n\x1b[6n";
+  // A terminal's second answer comes right behind its first.
+  constexpr int kSecondAnswerMs = 50;
+  if (WriteAll(fd, question.data(), question.size(), query.bytesWritten) == 0)
+    terminal.Read(NowMs() + waitMs, waitMs, form == ReportForm::Both ? kSecondAnswerMs : 0);
   if (terminal.parser.Complete()) {
     query.result = QueryResult::Answered;
     query.row = terminal.parser.Row();
     query.col = terminal.parser.Col();
+    query.extended = terminal.parser.Extended();
   }
   return query;
 }
 
-bool TakeLateReport(int fd) {
+bool TakeLateReport(int fd, ReportForm form) {
   if (tcgetpgrp(fd) != getpgrp()) return false;
   // Without line editing: a report is a line not yet ended, which the
   // count of waiting input leaves out until then.
-  QuietTerminal terminal(fd, QuietTerminal::Keys::Shown);
+  QuietTerminal terminal(fd, QuietTerminal::Keys::Shown, form);
   if (!terminal.Quiet() || !InputWaiting(fd)) return false;
   // The rest of a report comes right behind its start.
   constexpr int kRestOfReportMs = 200;

@@ -5,38 +5,62 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace host {
 
-// Finds a cursor position report in the bytes read from a terminal, fed in
-// whatever pieces they arrive. Everything else (keys typed meanwhile) is
-// kept, in order, to be given back.
+// The questions a terminal may be asked: DEC's extended report (CSI ? 6 n,
+// answered CSI ? row ; col [; page] R), which no key sends, or the plain
+// one (CSI 6 n, answered CSI row ; col R, which Shift+F3 sends too); or both
+// at once, to find out whether the terminal answers the extended one.
+enum class ReportForm { Extended, Plain, Both };
+
+// Finds the terminal's answer among the bytes read from it, fed in whatever
+// pieces they arrive. Everything else (keys typed meanwhile, a key that
+// looks like a plain report where the extended one was asked) is kept, in
+// order, to be given back.
 class CursorReplyParser {
  public:
-  // Answers true when this byte completed the report.
+  explicit CursorReplyParser(ReportForm asked = ReportForm::Plain) : asked_(asked) {}
+
+  // Answers true when this byte completed the answer: the extended report
+  // where that alone was asked, else the plain one, which a terminal that
+  // was asked both sends last.
   bool Feed(uint8_t byte);
   bool Complete() const { return complete_; }
-  // Zero-based position from the report.
-  int Row() const { return row_; }
-  int Col() const { return col_; }
+  // Zero-based position from the answer: the extended report where one came.
+  int Row() const;
+  int Col() const;
+  // Whether an extended report came: the terminal answers that question.
+  bool Extended() const { return Answer() != nullptr && Answer()->extended; }
   // Whether the bytes so far end inside what may become a report.
   bool InReport() const { return state_ != State::Ground; }
-  // The bytes that were not the report: the keys typed meanwhile, in order.
+  // The bytes that were not the answer: the keys typed meanwhile, in order.
   // A report cut short is no key and is left out; a lone escape may be one.
-  std::string Keys() const { return sequence_.size() == 1 ? others_ + sequence_ : others_; }
+  std::string Keys() const;
 
  private:
   enum class State { Ground, Escape, Params };
-  void GiveUpSequence();
+  struct Report {
+    size_t start, end;  // in stream_
+    bool extended;
+    int row, col;
+  };
+  void Restart(uint8_t byte);
+  const Report* Answer() const;
+  // The reports that were the terminal's answers, not keys.
+  std::vector<const Report*> Answers() const;
 
+  ReportForm asked_;
   State state_ = State::Ground;
-  std::string sequence_;  // the report so far, given back if it is not one
-  int numbers_[2] = {0, 0};
+  std::string stream_;  // every byte fed
+  size_t start_ = 0;    // where the sequence being read began
+  bool extended_ = false;
+  int numbers_[3] = {0, 0, 0};
   int index_ = 0;
   bool digits_ = false;
   bool complete_ = false;
-  int row_ = 0, col_ = 0;
-  std::string others_;
+  std::vector<Report> reports_;
 };
 
 enum class QueryResult {
@@ -48,6 +72,7 @@ enum class QueryResult {
 struct CursorQuery {
   QueryResult result = QueryResult::NotAsked;
   int row = 0, col = 0;  // zero-based, when answered
+  bool extended = false;  // answered in the extended form
   size_t bytesWritten = 0;
 };
 
@@ -66,12 +91,14 @@ bool CanGiveBackKeys(int fd);
 // they show once; a report cut short is dropped. Only for a terminal whose
 // keys can be given back (CanGiveBackKeys); the caller makes sure that no
 // other process asks the same terminal meanwhile.
-CursorQuery AskCursorPosition(int fd, int waitMs);
+// The question is asked in `form`.
+CursorQuery AskCursorPosition(int fd, int waitMs, ReportForm form = ReportForm::Plain);
 
 // Takes a report that came after the wait out of the input, if one has
 // arrived by now, so that the program never reads it. The keys waiting with
 // it were shown when they were typed: they go back without showing again.
 // Answers whether a report was taken.
-bool TakeLateReport(int fd);
+// `form` is the question's.
+bool TakeLateReport(int fd, ReportForm form = ReportForm::Plain);
 
 }  // namespace host

@@ -23,6 +23,14 @@ class ForeignOutput {
   // The host wrote these bytes to the terminal itself.
   void Wrote(size_t bytes) { expected_ += bytes; }
 
+  // The process's write count now (0 where it cannot be read): what a
+  // command the host runs writes is the process's once it has ended, and is
+  // the host's own (Wrote) where the count grew meanwhile.
+  uint64_t WriteCount() const {
+    uint64_t count = 0;
+    return ReadWriteCount(count) ? count : 0;
+  }
+
   // Whether foreign output may have reached the terminal since the last
   // look. One read of the process's write count (/proc/self/io, which
   // counts the children it waited for), less the package's own writes

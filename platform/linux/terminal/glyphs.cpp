@@ -107,6 +107,7 @@ GlyphTable::GlyphTable(std::string_view codeset, std::string_view acsChars)
   if (utf8_) {
     for (int b = 0; b < 256; ++b)
       AppendUtf8(glyphs_[b].bytes, Cp866Glyph(static_cast<uint8_t>(b)));
+    FindSingles();
     return;
   }
   char lineDrawing[128] = {};  // VT100 letter -> the terminal's byte
@@ -135,6 +136,14 @@ GlyphTable::GlyphTable(std::string_view codeset, std::string_view acsChars)
     }
   }
   if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+  FindSingles();
+}
+
+void GlyphTable::FindSingles() {
+  for (int b = 0; b < 256; ++b) {
+    const Glyph& glyph = glyphs_[b];
+    single_[b] = glyph.bytes.size() == 1 && !glyph.lineDrawing ? glyph.bytes[0] : '\0';
+  }
 }
 
 std::string LocaleCodeset() {

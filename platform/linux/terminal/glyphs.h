@@ -24,10 +24,16 @@ class GlyphTable {
   GlyphTable(std::string_view codeset, std::string_view acsChars);
 
   const Glyph& For(uint8_t byte) const { return glyphs_[byte]; }
+  // The one byte the glyph is, outside the line-drawing set; 0 for the
+  // others. Runs of text are mostly such bytes.
+  char Single(uint8_t byte) const { return single_[byte]; }
   bool Utf8() const { return utf8_; }
 
  private:
+  void FindSingles();
+
   std::array<Glyph, 256> glyphs_;
+  std::array<char, 256> single_{};
   bool utf8_;
 };
 

@@ -300,17 +300,25 @@ bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
 }
 
 int Renderer::AppendRun(int row, int col, int most) {
-  int n = 0;
   const int room = std::min(most, termCols_ - 1 - col);  // never the last column
-  while (n < room) {
-    const Cell cell = model_.At(row, col + n);
-    if (cell.attr != runAttr_) break;
-    const Glyph& glyph = glyphs_->For(cell.ch);
+  const Cell* cells = model_.RowCells(row) + col;
+  // One-byte glyphs gather in a block, appended at once.
+  const bool plainSet = lineDrawingKnown_ && !lineDrawing_;
+  char block[ScreenModel::kMaxSide];
+  int blocked = 0, n = 0;
+  for (; n < room && cells[n].attr == runAttr_; ++n) {
+    const char single = plainSet ? glyphs_->Single(cells[n].ch) : '\0';
+    if (single != '\0') {
+      block[blocked++] = single;
+      continue;
+    }
+    const Glyph& glyph = glyphs_->For(cells[n].ch);
     if (glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
-    if (glyph.bytes.size() == 1) out_.push_back(glyph.bytes[0]);
-    else out_ += glyph.bytes;
-    ++n;
+    out_.append(block, static_cast<size_t>(blocked));
+    blocked = 0;
+    out_ += glyph.bytes;
   }
+  out_.append(block, static_cast<size_t>(blocked));
   col_ = col + n;
   return n;
 }

@@ -74,6 +74,12 @@ class Renderer {
   // cursor is, with moves relative to it.
   void CursorAtModelsIfUnknown();
 
+  // Whether the terminal's cursor is at (row, col), as far as what was
+  // sent says, no wrap pending.
+  bool CursorAt(int row, int col) const {
+    return CursorKnown() && !pendingWrap_ && row_ == row && col_ == col;
+  }
+
   // The bytes of this batch, the pen put back to the default, valid until
   // the next Finish(); empties the batch, which keeps its memory.
   const std::string& Finish();

@@ -61,12 +61,14 @@ void ScreenModel::ScrollUp(const Rect& rect, int lines, Cell fill) {
   if (lines <= 0) return;
   const int keep = lines >= rect.Height() ? 0 : rect.Height() - lines;
   const size_t width = static_cast<size_t>(rect.Width());
-  for (int r = rect.top; r < rect.top + keep; ++r)
-    std::memmove(&CellAt(r, rect.left), &CellAt(r + lines, rect.left), width * sizeof(Cell));
   const int first = rect.top + keep;
-  if (width == static_cast<size_t>(cols_)) {  // whole rows lie end to end
+  if (width == static_cast<size_t>(cols_)) {  // whole rows lie end to end: one move
+    if (keep > 0)
+      std::memmove(&CellAt(rect.top, 0), &CellAt(rect.top + lines, 0), width * keep * sizeof(Cell));
     FillCells(&CellAt(first, 0), width * (rect.bottom - first + 1), fill);
   } else {
+    for (int r = rect.top; r < first; ++r)
+      std::memmove(&CellAt(r, rect.left), &CellAt(r + lines, rect.left), width * sizeof(Cell));
     for (int r = first; r <= rect.bottom; ++r) FillCells(&CellAt(r, rect.left), width, fill);
   }
 }

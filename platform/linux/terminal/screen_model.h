@@ -38,6 +38,8 @@ class ScreenModel {
     return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col] : Cell{};
   }
 
+  // The cells of a row on the screen, left to right.
+  const Cell* RowCells(int row) const { return &cells_[static_cast<size_t>(row) * cols_]; }
   // New size (clamped to 1..255), keeping what fits at the upper left; new
   // cells are blanks in 0x07 and the cursor is pulled inside.
   void Resize(int cols, int rows);

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/linux/process/multiplexer_cursor.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/glyphs.h"
 #include "platform/linux/terminal/held_signals.h"
@@ -27,8 +28,11 @@ namespace {
 // Long enough for a reply over ssh from far away; paid in full only by a
 // terminal that claims to answer and does not, once per process.
 constexpr int kReplyWaitMs = 2000;
-// A reply later than that is still taken out of the input for this long.
+// A reply later than that is still taken out of the input for this long,
+// looked for at most this often, so that a loop of calls meanwhile costs a
+// clock read a call.
 constexpr int kLateReplyMs = 10000;
+constexpr int kLateLookMs = 20;
 // Another process asking the same terminal holds it for one wait at most.
 constexpr int kLockWaitMs = kReplyWaitMs + 1000;
 // The kernel hands a terminal its output in pieces of this size; a fatal
@@ -101,7 +105,7 @@ int OpenDevice(dev_t device) {
 
 }  // namespace
 
-Terminal::Terminal() {
+Terminal::Terminal() : replyWaitMs_(kReplyWaitMs) {
   const int tty = open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
   unsigned int device = 0;
   if (tty >= 0) {
@@ -192,7 +196,25 @@ bool Terminal::Lock() {
 }
 
 CursorQuery Terminal::AskCursor() {
-  if (fd_ < 0 || silent_ || !caps_.cursorReport || !controlling_) return CursorQuery{};
+  if (fd_ < 0 || !controlling_) return CursorQuery{};
+  // Inside a multiplexer, it knows where the cursor is: the terminal is
+  // not asked, nor is a key at risk. One that does not answer is not asked
+  // again. Plain text (no cursor addressing) goes on where it is.
+  if (!multiplexerSilent_ && caps_.cursorAddress) {
+    CursorQuery query;
+    // What the multiplexer's client wrote is counted as the process's: it
+    // is not output on the terminal.
+    const uint64_t before = foreign_->WriteCount();
+    const bool answered = MultiplexerCursor(device_, query.row, query.col);
+    const uint64_t after = foreign_->WriteCount();
+    if (after > before) foreign_->Wrote(after - before);
+    if (answered) {
+      query.result = QueryResult::Answered;
+      return query;
+    }
+    multiplexerSilent_ = true;
+  }
+  if (silent_ || !caps_.cursorReport) return CursorQuery{};
   // Keys typed during the wait are read with the report: a terminal whose
   // keys could not be given back is never asked.
   if (!CanGiveBackKeys(fd_)) {
@@ -200,26 +222,43 @@ CursorQuery Terminal::AskCursor() {
     return CursorQuery{};
   }
   if (!Lock()) return CursorQuery{};
-  CursorQuery query = AskCursorPosition(fd_, kReplyWaitMs);
+  askedAtMs_ = NowMs();
+  CursorQuery query = AskCursorPosition(fd_, replyWaitMs_, form_);
   flock(fd_, LOCK_UN);
   foreign_->Wrote(query.bytesWritten);
+  // The first answer tells which question the terminal answers.
+  if (form_ == ReportForm::Both && query.result == QueryResult::Answered)
+    form_ = query.extended ? ReportForm::Extended : ReportForm::Plain;
   if (query.result == QueryResult::NoAnswer) {
     silent_ = true;
     lateUntilMs_ = NowMs() + kLateReplyMs;
+    nextLateLookMs_ = 0;
   }
   return query;
 }
 
 bool Terminal::TakeLateAnswer() {
   if (lateUntilMs_ == 0) return false;
-  if (NowMs() > lateUntilMs_) {
+  const long long now = NowMs();
+  if (now > lateUntilMs_) {
     lateUntilMs_ = 0;
     return false;
   }
-  if (!Lock()) return false;
-  const bool taken = TakeLateReport(fd_);
+  if (now < nextLateLookMs_) return false;
+  nextLateLookMs_ = now + kLateLookMs;
+  // Another process asking meanwhile: the reply there is its own.
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && (errno == EWOULDBLOCK || errno == EINTR)) return false;
+  const bool taken = TakeLateReport(fd_, form_);
   flock(fd_, LOCK_UN);
-  if (taken) lateUntilMs_ = 0;
+  if (taken) {
+    lateUntilMs_ = 0;
+    // The terminal answers, over a link this slow at most: it is asked
+    // again, with a wait that fits.
+    const long long took = now - askedAtMs_;
+    replyWaitMs_ = static_cast<int>(
+        std::min<long long>(kLateReplyMs, std::max<long long>(replyWaitMs_, took * 3 / 2 + 250)));
+    silent_ = false;
+  }
   return taken;
 }
 

@@ -37,13 +37,16 @@ class Terminal {
   // terminal since the last look (ForeignOutput).
   bool OthersWrote();
 
-  // Where the cursor is, asked of the terminal: only one that can answer
+  // Where the cursor is: asked of the multiplexer the program runs in
+  // (tmux, screen), else of the terminal: only one that can answer
   // (u7) and is this process's controlling terminal, one process at a time
-  // (a lock on the terminal), never again once it has not answered.
+  // (a lock on the terminal), not again once it has not answered, unless
+  // its answer came late.
   CursorQuery AskCursor();
 
   // Takes a late answer to a query that timed out out of the input, for a
-  // while after it: answers true when one was taken.
+  // while after it: answers true when one was taken. The terminal is then
+  // asked again, with a wait as long as that answer took and more.
   bool TakeLateAnswer();
 
  private:
@@ -56,7 +59,14 @@ class Terminal {
   TerminalCaps caps_;
   std::unique_ptr<ForeignOutput> foreign_;
   bool silent_ = false;
+  bool multiplexerSilent_ = false;  // no multiplexer answers where the cursor is
+  // The question asked: both forms until the terminal has answered, then
+  // the extended one where it answers that (no key can be taken for it).
+  ReportForm form_ = ReportForm::Both;
+  int replyWaitMs_;            // how long a question waits for its answer
+  long long askedAtMs_ = 0;    // when the last question went out
   long long lateUntilMs_ = 0;  // a late answer may still come until then
+  long long nextLateLookMs_ = 0;
   unsigned sizeSeen_ = 0;      // resize count when the size was read
   bool sizeKnown_ = false, hasSize_ = false;
   int cols_ = 0, rows_ = 0;

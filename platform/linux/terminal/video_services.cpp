@@ -93,22 +93,55 @@ enum class Relies {
   Writes,   // it writes: on the look of its call, if there was one
 };
 
-// Brings the picture of the terminal up to date before a service works.
-// Only the cursor's own question looks for foreign output (one read of the
-// write count); what the same call of the package writes after it relies
-// on that look, and a call that did not look relies on nothing it did not
-// write itself, so it needs no look at all.
 // Whether the calling thread's call has used the screen: a call that did
 // not (a pause, the window list) ends without touching it, so it needs
 // none of the console's turn.
 thread_local bool screenInCall = false;
 
-Screen& Begin(Relies relies) {
+// Whether `count` characters written at the model's cursor go out as the
+// characters alone, and land where they should wherever the terminal's
+// cursor is: the terminal's cursor is where this host left it, and they
+// end on its row before the last column, or fill a row from its start, the
+// wrap behind them a return and a newline. Other output between two calls
+// (a `say`) ends on a row's start, so text after it still lands after it.
+bool LandsAnywhere(const Screen& s, int count) {
+  const int cols = s.model.Cols(), col = s.model.CursorCol();
+  return count > 0 && !s.cursorInDoubt && !s.mayHaveScrolled && !s.renderer.Pending() &&
+         s.terminal.Caps().cursorAddress && cols == s.renderer.TerminalCols() &&
+         s.model.Rows() == s.renderer.TerminalRows() &&
+         s.renderer.CursorAt(s.model.CursorRow(), col) &&
+         (col + count < cols || (col == 0 && count <= cols));
+}
+
+// Brings the picture of the terminal up to date before a service works.
+// Only the cursor's own question looks for foreign output (one read of the
+// write count), and not even that for text that lands right wherever the
+// terminal's cursor is (LandsAnywhere): what does not look now, a later
+// look still finds. What the same call of the package writes after it
+// relies on that look, and a call that did not look relies on nothing it
+// did not write itself, so it needs no look at all.
+// The terminal's size, read again after it said it changed.
+void FollowSize(Screen& s) {
+  int cols, rows;
+  if (s.terminal.Size(cols, rows)) {
+    s.renderer.SetTerminalSize(cols, rows);
+    if (!s.logicalSize) s.model.Resize(cols, rows);
+  }
+}
+
+Screen& Begin(Relies relies, int text = 0) {
   Screen& s = TheScreen();
   screenInCall = true;
   if (!s.terminal.Present()) return s;
   if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
   if (relies == Relies::Checked && loading == 0) {
+    if (text > 0 && !s.renderer.Pending()) {
+      FollowSize(s);
+      if (LandsAnywhere(s, text)) {
+        s.checked = true;
+        return s;
+      }
+    }
     // Bytes still waiting go first, so that the count knows them.
     if (s.renderer.Pending()) End(s, true);
     const bool wasOnLastRow = std::exchange(s.leftOnLastRow, OnLastRow(s));
@@ -121,11 +154,7 @@ Screen& Begin(Relies relies) {
   } else if (relies == Relies::Writes && !s.checked) {
     s.renderer.Doubt();
   }
-  int cols, rows;
-  if (s.terminal.Size(cols, rows)) {
-    s.renderer.SetTerminalSize(cols, rows);
-    if (!s.logicalSize) s.model.Resize(cols, rows);
-  }
+  FollowSize(s);
   return s;
 }
 
@@ -255,10 +284,13 @@ uint16_t VioGetConfig(uint16_t configId, VIOCONFIGINFO* config, uint16_t hvio) {
   return host::kOk;
 }
 
-uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
-  if (hvio != 0) return host::kBadHandle;
-  if (row == nullptr || column == nullptr) return host::kBadParameters;
-  Screen& s = Begin(Relies::Checked);
+namespace host {
+namespace {
+
+// The cursor, after a look for foreign output where `text` characters to
+// come need one; asks the terminal when the look found some.
+void AnswerCursor(uint16_t* row, uint16_t* column, int text) {
+  Screen& s = Begin(Relies::Checked, text);
   if (s.cursorInDoubt && host::loading == 0) {
     const host::CursorQuery query = s.terminal.AskCursor();
     // Not asked (keys typed ahead, a background job): asked next time.
@@ -283,6 +315,22 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
   if (std::exchange(s.mayHaveScrolled, false) && s.terminal.Present()) s.renderer.RedrawAll();
   *row = static_cast<uint16_t>(s.model.CursorRow());
   *column = static_cast<uint16_t>(s.model.CursorCol());
+}
+
+}  // namespace
+}  // namespace host
+
+uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (row == nullptr || column == nullptr) return host::kBadParameters;
+  host::AnswerCursor(row, column, 0);
+  return host::kOk;
+}
+
+uint16_t VioGetCurPosForText(uint16_t* row, uint16_t* column, uint16_t count, uint16_t hvio) {
+  if (hvio != 0) return host::kBadHandle;
+  if (row == nullptr || column == nullptr) return host::kBadParameters;
+  host::AnswerCursor(row, column, count);
   return host::kOk;
 }
 

@@ -60,6 +60,14 @@ uint16_t VioGetCurPos(uint16_t* row, uint16_t* column, uint16_t) {
   return 0;
 }
 
+uint16_t VioGetCurPosForText(uint16_t* row, uint16_t* column, uint16_t count, uint16_t) {
+  Log("VioGetCurPosForText(%d)", count);
+  if (screen.failing) return 1;
+  *row = screen.cursorRow;
+  *column = screen.cursorColumn;
+  return 0;
+}
+
 uint16_t VioSetCurPos(uint16_t row, uint16_t column, uint16_t) {
   Log("VioSetCurPos(%d,%d)", row, column);
   if (screen.failing || row >= screen.rows || column >= screen.columns) return 1;
