@@ -2,7 +2,7 @@
 # @REFERENCE@ replaced by README.md's "Function reference" section (the first
 # file) in man(7) markup, and its line @EXAMPLES@ by the README's list of the
 # examples, so that the README and the manual page say the same.
-#   awk -v version=1.1 -v out=tlfunc.7 -f manual.awk README.md tlfunc.7.in
+#   awk -v version=1.2 -v out=tlfunc.7 -f manual.awk README.md tlfunc.7.in
 # Markdown used there: "###" headings, paragraphs, tables (of two columns,
 # each row becomes a tagged paragraph; wider ones a tbl(1) table that keeps
 # its headings and fits the line), `code` and *emphasis*; an example is a line

@@ -21,7 +21,8 @@ cost() {
   local names
   names=$(for list in "$@"; do grep -v -E '^\s*(#|$)' "$top/scripts/packages/$list.txt"; done | sort -u)
   # A package this release lacks is left out, as scripts/deps.sh does.
-  names=$(for p in $names; do chroot "$root" apt-cache show "$p" >/dev/null 2>&1 && echo "$p"; done)
+  names=$(chroot "$root" apt-cache policy $names 2>/dev/null |
+    awk '/^[^ ].*:$/ { name = substr($0, 1, length($0) - 1) } /^  Candidate:/ && $2 != "(none)" { print name }')
   chroot "$root" apt-get install --no-install-recommends --assume-no $names 2>&1 |
     awk '/newly installed/ { n = $3 } /^Need to get/ { get = $4 " " $5 }
          /^After this operation/ { disk = $4 " " $5 }
