@@ -12,5 +12,7 @@ dir=${1:-$top/build-package}
 # Every plugin the package promises, or no package (TLFUNC_REQUIRE_ALL_PARTS).
 "$top/scripts/build.sh" "$dir" -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=/usr -DTLFUNC_WERROR=OFF \
   -DTLFUNC_REQUIRE_ALL_PARTS=ON >/dev/null
+# One package in the folder, this version's: none of an earlier one stays.
+rm -f "$dir"/tlfunc_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/tlfunc_*.deb

@@ -34,7 +34,7 @@ import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
-from compositor import CannotStart, private_run_dir, shared_copy  # noqa: E402
+from compositor import CannotStart, private_run_dir, shared_copy, started_or_skipped  # noqa: E402
 from processes import as_user, stop, wait_until  # noqa: E402
 from skip import skip  # noqa: E402
 
@@ -117,16 +117,10 @@ class GnomeShell:
         for program in ("dbus-daemon", "gdbus", "glib-compile-schemas"):
             if not shutil.which(program):
                 skip(program + " is not installed")
-        try:
+        def start():
             self._prepare()
             self.start_shell()
-        except CannotStart as why:
-            self.__exit__(None, None, None)
-            skip(str(why))
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+        return started_or_skipped(self, start)
 
     def _prepare(self):
         self.user, self.run_dir = private_run_dir("tl-gnome-run-")

@@ -34,6 +34,21 @@ class CannotStart(RuntimeError):
     nothing of the package's has run yet."""
 
 
+def started_or_skipped(server, start):
+    """`server` once `start` has brought it up; one that cannot come up on
+    this machine ends the test as skipped, saying why. Either way a server
+    that did not come up is stopped again."""
+    try:
+        start()
+    except CannotStart as why:
+        server.__exit__(None, None, None)
+        skip(str(why))
+    except BaseException:
+        server.__exit__(None, None, None)
+        raise
+    return server
+
+
 def test_user():
     """The user the compositor runs as: the caller, or when root the test
     user, made when missing. None when it cannot be made."""
@@ -138,15 +153,7 @@ class Compositor:
         if self.name == "sway" and not (shm and shm.st_mode & 0o1777 == 0o1777):
             skip("/dev/shm is not a shared-memory folder that everyone may write to here, which sway needs "
                  "(mount -t tmpfs -o mode=1777 tmpfs /dev/shm)")
-        try:
-            self._start()
-        except CannotStart as why:
-            self.__exit__(None, None, None)
-            skip(str(why))
-        except BaseException:
-            self.__exit__(None, None, None)
-            raise
-        return self
+        return started_or_skipped(self, self._start)
 
     def _start(self):
         self.user, self.run_dir = private_run_dir("tl-wl-run-")
