@@ -24,6 +24,7 @@ from compositor import Compositor, shared_copy  # noqa: E402
 from fork_host import run_fork_host  # noqa: E402
 from processes import as_user, wait_until  # noqa: E402
 from rig import REXX, REXX_SHELL, Stopped  # noqa: E402
+from skip import SKIPPED  # noqa: E402
 from x_desktop import Desktop  # noqa: E402
 from switch_checks import BOUNDED_CALLS, BRIEF_WINDOW, check_bounded_calls, check_brief_window  # noqa: E402
 
@@ -429,7 +430,13 @@ class KwinWithItsPermissionChecksOn(Base):
 
     @classmethod
     def setUpClass(cls):
-        cls.wayland = Compositor(COMPOSITOR, data_dir=os.environ["KDE_DESKTOP_FILES"]).__enter__()
+        version = subprocess.run(["kwin_wayland", "--version"], capture_output=True, text=True).stdout.split()
+        if version[-1:] and version[-1] >= "6":
+            # Tried on Debian 13's KWin 6.3: with the package's file in
+            # place (with or without NoDisplay), or the one the line names,
+            # /usr/bin/regina is still refused. Not served yet.
+            raise unittest.SkipTest("KWin %s grants nothing through desktop files here yet" % version[-1])
+        cls.wayland = another_compositor(data_dir=os.environ["KDE_DESKTOP_FILES"])
         cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
         cls.window = Windows(cls.wayland, "Checked window")
 
@@ -474,6 +481,17 @@ class KwinWithItsPermissionChecksOn(Base):
                                    timeout=10), self.listed())
 
 
+def another_compositor(**kwargs):
+    """A compositor of its own for one class of cases: one that cannot come up
+    here skips those cases alone, not the whole test with them."""
+    try:
+        return Compositor(COMPOSITOR, **kwargs).__enter__()
+    except SystemExit as stop:
+        if stop.code != SKIPPED:
+            raise
+        raise unittest.SkipTest("%s cannot run so here (said above)" % COMPOSITOR)
+
+
 @unittest.skipUnless(COMPOSITOR == "kwin", "KWin's list of Xwayland windows is KWin's")
 class XwaylandWindowsUnderKwin(Base):
     """Where DISPLAY reaches KWin's Xwayland, its X windows read as the X11
@@ -484,7 +502,7 @@ class XwaylandWindowsUnderKwin(Base):
         for program in ("xeyes", "xterm"):
             if not shutil.which(program):
                 raise unittest.SkipTest(program + " is not installed")
-        cls.wayland = Compositor(COMPOSITOR, xwayland=True).__enter__()
+        cls.wayland = another_compositor(xwayland=True)
         cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
         env = dict(cls.wayland.env, DISPLAY=cls.wayland.x_display)
         # xeyes sets no _NET_WM_PID; xterm names its window in
