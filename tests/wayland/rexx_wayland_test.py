@@ -430,8 +430,11 @@ class KwinWithItsPermissionChecksOn(Base):
 
     @classmethod
     def setUpClass(cls):
-        version = subprocess.run(["kwin_wayland", "--version"], capture_output=True, text=True).stdout.split()
-        if version[-1:] and version[-1] >= "6":
+        # Debian's version (epoch:upstream-revision): kwin_wayland itself
+        # cannot be run here to ask, for its file capabilities.
+        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"], capture_output=True,
+                                 text=True).stdout.split(":")[-1].split("-")[:1]
+        if version[-1:] and version[-1].split(".")[0].isdigit() and int(version[-1].split(".")[0]) >= 6:
             # Tried on Debian 13's KWin 6.3: with the package's file in
             # place (with or without NoDisplay), or the one the line names,
             # /usr/bin/regina is still refused. Not served yet.
