@@ -173,13 +173,14 @@ TEST_P(OtherSignal, HandlerRunsAtOnceAndThePauseGoesOn) {
       pthread_kill(sleeper, GetParam());
     }
   });
-  EXPECT_EQ(DosSleep(600), NO_ERROR);
+  EXPECT_EQ(DosSleep(2000), NO_ERROR);
   double slept = MillisecondsSince(pauseStart);
   sender.join();
   sigaction(GetParam(), &saved, nullptr);
-  EXPECT_GE(slept, 600.0) << strsignal(GetParam()) << " cut the pause short";
+  EXPECT_GE(slept, 2000.0) << strsignal(GetParam()) << " cut the pause short";
   EXPECT_GT(firstHandledAt.load(), 0) << "the handler never ran";
-  EXPECT_LT(firstHandledAt.load(), 400) << "the handler waited for the end of the pause";
+  // Well before the pause's end, with room for a busy machine.
+  EXPECT_LT(firstHandledAt.load(), 1500) << "the handler waited for the end of the pause";
 }
 
 INSTANTIATE_TEST_SUITE_P(DosSleep, OtherSignal, ::testing::Values(SIGWINCH, SIGCHLD, SIGUSR1, SIGALRM),

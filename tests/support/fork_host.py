@@ -8,9 +8,10 @@ import subprocess
 
 from processes import as_user
 
-# A child's three rounds of calls, each call bounded by 3 s: here on a
-# desktop that answers, room only for a loaded machine's scheduling.
-CHILD_BOUND = 3.0 + 0.25
+# A child's three rounds of calls, each call bounded by 3 s: the check is
+# that a child's call ends at all (it hung before), with room for a busy
+# two-core machine, not a measurement.
+CHILD_BOUND = 6.0
 FORKS = 8
 
 

@@ -259,6 +259,32 @@ def claim_display(numbers, tcp=False):
     raise RuntimeError("no free display number")
 
 
+class SilentListener:
+    """Takes connections on display number N (its unix socket and TCP port
+    6000 + N on loopback) and never says a word."""
+
+    def __enter__(self):
+        self.number, self.lock, self.path, self.sockets = claim_display(range(400, 900), tcp=True)
+        self.taken = []
+        for listener in self.sockets:
+            listener.listen(64)
+            threading.Thread(target=self._take, args=(listener,), daemon=True).start()
+        return self
+
+    def _take(self, listener):
+        try:
+            while True:
+                self.taken.append(listener.accept()[0])
+        except OSError:
+            pass
+
+    def __exit__(self, *_):
+        for s in self.sockets + self.taken:
+            s.close()
+        os.unlink(self.path)
+        os.unlink(self.lock)
+
+
 class DelayProxy:
     """A display :M whose server replies arrive DELAY late, in order."""
 

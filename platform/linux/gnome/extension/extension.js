@@ -63,8 +63,8 @@ function newHandle() {
 // Whether the window manager lets an extension change a window's
 // skip-taskbar state (GNOME 43's keeps it to itself).
 function canSetSkipTaskbar() {
-    const spec = GObject.Object.find_property.call(Meta.Window, 'skip-taskbar');
-    return spec !== null && (spec.flags & GObject.ParamFlags.WRITABLE) !== 0;
+    const property = GObject.Object.find_property.call(Meta.Window, 'skip-taskbar');
+    return property !== null && (property.flags & GObject.ParamFlags.WRITABLE) !== 0;
 }
 
 // The shell's windows by handle, and the other way round, kept up to date
