@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 
 #include "platform/control.h"
+#include "platform/linux/process/multiplexer_cursor.h"
 
 namespace {
 
@@ -78,3 +80,20 @@ TEST(DosWrite, ClosedHandleFailsWithNothingWritten) {
 }
 
 }  // namespace
+
+// TMUX comes from the environment, as anything may have set it: one that
+// is not "socket,pid,session" means no tmux, never a crash.
+TEST(MultiplexerCursor, MalformedTmuxVariablesAnswerNoMultiplexer) {
+  const char* saved[] = {std::getenv("TMUX"), std::getenv("TMUX_PANE"), std::getenv("STY")};
+  const std::string kept[] = {saved[0] ? saved[0] : "", saved[1] ? saved[1] : "", saved[2] ? saved[2] : ""};
+  unsetenv("STY");
+  setenv("TMUX_PANE", "%0", 1);
+  for (const char* tmux : {"", "no-comma-at-all", ",", ",,"}) {
+    setenv("TMUX", tmux, 1);
+    int row = -1, col = -1;
+    EXPECT_FALSE(host::MultiplexerCursor(0, row, col)) << "TMUX=" << tmux;
+  }
+  const char* names[] = {"TMUX", "TMUX_PANE", "STY"};
+  for (int k = 0; k < 3; ++k)
+    if (saved[k]) setenv(names[k], kept[k].c_str(), 1); else unsetenv(names[k]);
+}

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "platform/linux/process/command_output.h"
 #include "platform/linux/process/process_tree.h"
@@ -21,7 +22,10 @@ bool TmuxCursor(dev_t device, int& row, int& col) {
   const char* tmux = std::getenv("TMUX");
   const char* pane = std::getenv("TMUX_PANE");
   if (tmux == nullptr || pane == nullptr) return false;
-  const std::string socket(tmux, std::string(tmux).find(','));
+  const std::string_view value(tmux);
+  const std::size_t comma = value.find(',');
+  if (comma == 0 || comma == std::string_view::npos) return false;  // not tmux's own
+  const std::string socket(value.substr(0, comma));
   const char* const argv[] = {"tmux", "-S", socket.c_str(), "display-message", "-p", "-t", pane,
                               "#{cursor_x} #{cursor_y} #{pane_tty}", nullptr};
   const std::string answer = CommandOutput(argv, kAnswerMs);
