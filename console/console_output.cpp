@@ -61,8 +61,8 @@ class Run {
  public:
   // `plainText`: the count of the characters to come, when none is a
   // control character; else 0.
-  explicit Run(uint16_t plainText) {
-    if (plainText > 0) VioGetCurPosForText(&row_, &column_, plainText, kScreen);
+  explicit Run(uint16_t plainText) : plain_(plainText > 0) {
+    if (plain_) VioGetCurPosForText(&row_, &column_, plainText, kScreen);
     else VioGetCurPos(&row_, &column_, kScreen);
     StartAtCursor();
   }
@@ -110,7 +110,8 @@ class Run {
   uint16_t PutOrdinary(const char* chars, uint16_t count) {
     const ConsoleState& s = Console();
     const int room = std::max(std::min<int>(count, s.windowRight - column_), 0);
-    const int n = static_cast<int>(OrdinaryRun(chars, static_cast<std::size_t>(room)));
+    // Text already found plain needs no second look for control characters.
+    const int n = plain_ ? room : static_cast<int>(OrdinaryRun(chars, static_cast<std::size_t>(room)));
     std::memcpy(chars_ + length_, chars, static_cast<std::size_t>(n));
     length_ = static_cast<uint16_t>(length_ + n);
     column_ = static_cast<uint16_t>(column_ + n);
@@ -137,6 +138,7 @@ class Run {
     StartAtCursor();
   }
 
+  const bool plain_;  // no character of the call's text is a control
   uint16_t row_ = 0, column_ = 0;
   uint16_t startRow_ = 0, startColumn_ = 0;
   // A run ends at the window's right edge, so it never holds more than 256.

@@ -4,6 +4,8 @@
 #include <time.h>
 #include <unistd.h>
 
+#include "platform/linux/process/write_all.h"
+
 namespace host {
 
 namespace {
@@ -12,13 +14,9 @@ bool WriteToTerminal(const std::string& bytes) {
   int fd = open("/dev/tty", O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return false;
   std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
+  const bool whole = WriteAll(fd, bytes.data(), bytes.size(), written) == 0;
   close(fd);
-  return written == bytes.size();
+  return whole;
 }
 
 // The terminal's sequence that sets its window's title.

@@ -39,7 +39,7 @@ void Fail() {
 
 }  // namespace
 
-bool Refresh(ShellSession& s, Clock::time_point deadline, bool ask) {
+bool Refresh(ShellSession& s, Clock::time_point deadline) {
   s.bus->Watch();
   if (!s.bus->Drain()) {
     Fail();
@@ -47,7 +47,7 @@ bool Refresh(ShellSession& s, Clock::time_point deadline, bool ask) {
   }
   // Taken before asking: a change told while the answer is under way
   // makes the next call ask again.
-  if (!s.bus->TakeChanged() && listed && !ask) return true;
+  if (!s.bus->TakeChanged() && listed) return true;
   std::optional<ShellListing> listing = s.bus->GetWindows(s.changes, deadline);
   if (listing && listing->sender != owner) {
     // Another shell: its handles start again from 1.

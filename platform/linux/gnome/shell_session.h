@@ -33,9 +33,8 @@ struct ShellSession {
 ShellSession* CurrentShell(Clock::time_point deadline, bool refresh = true);
 
 // Brings the list up to date: asks the extension again (one round trip)
-// where it told of a change, or always with `ask`; false when it did not
-// answer.
-bool Refresh(ShellSession& session, Clock::time_point deadline, bool ask = false);
+// where it told of a change; false when it did not answer.
+bool Refresh(ShellSession& session, Clock::time_point deadline);
 
 // The extension's handle for our `handle`.
 uint32_t ExtensionHandle(HSWITCH handle);

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <unordered_map>
@@ -26,20 +25,17 @@ constexpr auto kPollPause = std::chrono::milliseconds(5);
 // How long a terminal may take to show a title it is given.
 constexpr auto kMarkerWait = std::chrono::milliseconds(1000);
 
-// Calls may come from several interpreter threads at once.
-std::mutex calls;
-
+// A call runs under the switch list's one lock (the call frame's): this
+// backend takes none of its own.
 class GnomeSwitching final : public SwitchBackend {
  public:
   void StartCall() override {
-    calls.lock();
     deadline_ = Clock::now() + kCallBound;
     shell_ = nullptr;
   }
 
   void EndCall() override {
     shell_ = nullptr;
-    calls.unlock();
   }
 
   // The filling after a count answers from the count's view. Process ids

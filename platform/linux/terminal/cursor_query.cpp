@@ -118,8 +118,14 @@ std::vector<const CursorReplyParser::Report*> CursorReplyParser::Answers() const
   return answers;
 }
 
-int CursorReplyParser::Row() const { return Answer() ? Answer()->row : 0; }
-int CursorReplyParser::Col() const { return Answer() ? Answer()->col : 0; }
+int CursorReplyParser::Row() const {
+  const Report* answer = Answer();
+  return answer ? answer->row : 0;
+}
+int CursorReplyParser::Col() const {
+  const Report* answer = Answer();
+  return answer ? answer->col : 0;
+}
 
 std::string CursorReplyParser::Keys() const {
   const std::vector<const Report*> answers = Answers();

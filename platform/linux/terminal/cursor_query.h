@@ -32,7 +32,10 @@ class CursorReplyParser {
   int Row() const;
   int Col() const;
   // Whether an extended report came: the terminal answers that question.
-  bool Extended() const { return Answer() != nullptr && Answer()->extended; }
+  bool Extended() const {
+    const Report* answer = Answer();
+    return answer != nullptr && answer->extended;
+  }
   // Whether the bytes so far end inside what may become a report.
   bool InReport() const { return state_ != State::Ground; }
   // The bytes that were not the answer: the keys typed meanwhile, in order.

@@ -113,13 +113,6 @@ bool LandsAnywhere(const Screen& s, int count) {
          (col + count < cols || (col == 0 && count <= cols));
 }
 
-// Brings the picture of the terminal up to date before a service works.
-// Only the cursor's own question looks for foreign output (one read of the
-// write count), and not even that for text that lands right wherever the
-// terminal's cursor is (LandsAnywhere): what does not look now, a later
-// look still finds. What the same call of the package writes after it
-// relies on that look, and a call that did not look relies on nothing it
-// did not write itself, so it needs no look at all.
 // The terminal's size, read again after it said it changed.
 void FollowSize(Screen& s) {
   int cols, rows;
@@ -129,14 +122,23 @@ void FollowSize(Screen& s) {
   }
 }
 
+// Brings the picture of the terminal up to date before a service works.
+// Only the cursor's own question looks for foreign output (one read of the
+// write count), and not even that for text that lands right wherever the
+// terminal's cursor is (LandsAnywhere): what does not look now, a later
+// look still finds. What the same call of the package writes after it
+// relies on that look, and a call that did not look relies on nothing it
+// did not write itself, so it needs no look at all.
 Screen& Begin(Relies relies, int text = 0) {
   Screen& s = TheScreen();
   screenInCall = true;
   if (!s.terminal.Present()) return s;
   if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
+  bool sized = false;  // the size is read once a call
   if (relies == Relies::Checked && loading == 0) {
     if (text > 0 && !s.renderer.Pending()) {
       FollowSize(s);
+      sized = true;
       if (LandsAnywhere(s, text)) {
         s.checked = true;
         return s;
@@ -154,7 +156,7 @@ Screen& Begin(Relies relies, int text = 0) {
   } else if (relies == Relies::Writes && !s.checked) {
     s.renderer.Doubt();
   }
-  FollowSize(s);
+  if (!sized) FollowSize(s);
   return s;
 }
 

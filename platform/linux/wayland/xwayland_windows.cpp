@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "platform/linux/codepage/cp866.h"
+#include "platform/linux/desktop/switch_entries.h"
 #include "platform/linux/desktop_plugin.h"
 
 namespace host {
@@ -43,10 +44,6 @@ std::vector<SWENTRY> XWindows(const DesktopServices& x11) {
   return entries;
 }
 
-std::string_view Title(const SWCNTRL& control) {
-  return {control.szSwtitle, strnlen(control.szSwtitle, sizeof control.szSwtitle)};
-}
-
 }  // namespace
 
 void TakeXwaylandFields(const std::vector<Toplevel*>& unasked, const std::vector<SWENTRY>& xWindows) {
@@ -57,11 +54,11 @@ void TakeXwaylandFields(const std::vector<Toplevel*>& unasked, const std::vector
     for (const SWENTRY& entry : xWindows) {
       const SWCNTRL& x = entry.swctl;
       bool samePid = toplevel->pid != 0 && x.idProcess == toplevel->pid;
-      bool sameTitle = !title.empty() && Title(x) == title;
+      bool sameTitle = !title.empty() && TitleOf(x) == title;
       bool match = toplevel->pid ? samePid && (sameTitle || title.empty()) : sameTitle;
       if (!match || !taken.insert(x.hwnd).second) continue;
       if (!toplevel->pid) toplevel->pid = x.idProcess;
-      if (toplevel->title.empty()) toplevel->title = Cp866ToUtf8(Title(x));
+      if (toplevel->title.empty()) toplevel->title = Cp866ToUtf8(TitleOf(x));
       toplevel->desktop->entriesStale = true;
       break;
     }
