@@ -302,23 +302,30 @@ bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
 int Renderer::AppendRun(int row, int col, int most) {
   const int room = std::min(most, termCols_ - 1 - col);  // never the last column
   const Cell* cells = model_.RowCells(row) + col;
-  // One-byte glyphs gather in a block, appended at once.
+  const uint8_t attr = runAttr_;
+  const GlyphTable& glyphs = *glyphs_;
   const bool plainSet = lineDrawingKnown_ && !lineDrawing_;
-  char block[ScreenModel::kMaxSide];
-  int blocked = 0, n = 0;
-  for (; n < room && cells[n].attr == runAttr_; ++n) {
-    const char single = plainSet ? glyphs_->Single(cells[n].ch) : '\0';
-    if (single != '\0') {
-      block[blocked++] = single;
-      continue;
+  int n = 0;
+  while (n < room) {
+    if (plainSet) {
+      // A stretch of one-byte glyphs, the most of any text, goes in at once.
+      char block[ScreenModel::kMaxSide];
+      int blocked = 0;
+      for (; n < room; ++n) {
+        const Cell cell = cells[n];
+        const char single = glyphs.Single(cell.ch);
+        if (cell.attr != attr || single == '\0') break;
+        block[blocked++] = single;
+      }
+      out_.append(block, static_cast<size_t>(blocked));
+      if (n == room) break;
     }
-    const Glyph& glyph = glyphs_->For(cells[n].ch);
-    if (glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
-    out_.append(block, static_cast<size_t>(blocked));
-    blocked = 0;
+    const Cell cell = cells[n];
+    const Glyph& glyph = glyphs.For(cell.ch);
+    if (cell.attr != attr || glyph.lineDrawing != lineDrawing_ || !lineDrawingKnown_) break;
     out_ += glyph.bytes;
+    ++n;
   }
-  out_.append(block, static_cast<size_t>(blocked));
   col_ = col + n;
   return n;
 }
@@ -403,11 +410,19 @@ bool Renderer::ScrollTerminal(int lines, Cell fill) {
     out_ += 'r';
     cursorKnown_ = false;  // setting a region homes the cursor
   }
-  MoveTo(visibleRows - 1, 0);
+  // NEL returns as well: from anywhere on the last row it needs no move.
+  const bool nextLine = caps_.nextLine && CursorKnown() && row_ == visibleRows - 1;
+  if (!nextLine) MoveTo(visibleRows - 1, 0);
   // Where the terminal erases in the background colour, the lines that come
   // in are already right.
   if (caps_.backColorErase) SetPen(PenOf(fill.attr));
-  out_.append(static_cast<size_t>(n), '\n');
+  if (nextLine) {
+    for (int i = 0; i < n; ++i) out_ += "\x1b" "E";
+    pendingWrap_ = false;
+    col_ = 0;
+  } else {
+    out_.append(static_cast<size_t>(n), '\n');
+  }
   if (region) {
     out_ += "\x1b[r";
     cursorKnown_ = false;

@@ -1,6 +1,7 @@
 #include "platform/linux/terminal/screen_model.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <iterator>
 
@@ -33,7 +34,22 @@ int ScreenModel::Write(int row, int col, const uint8_t* chars, int count, uint8_
   const int room = (rows_ - row) * cols_ - col;
   const int n = std::min(count, room);
   Cell* at = &CellAt(row, col);
-  for (int i = 0; i < n; ++i) at[i] = Cell{chars[i], attr};
+  int i = 0;
+  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
+    // Four cells at a time: the bytes spread to every other byte, the
+    // attribute between them.
+    const uint64_t attrs = attr * 0x0100010001000100ULL;
+    for (; i + 4 <= n; i += 4) {
+      uint32_t four;
+      std::memcpy(&four, chars + i, 4);
+      uint64_t x = four;
+      x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
+      x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
+      x |= attrs;
+      std::memcpy(static_cast<void*>(at + i), &x, 8);
+    }
+  }
+  for (; i < n; ++i) at[i] = Cell{chars[i], attr};
   return n;
 }
 

@@ -27,6 +27,10 @@ struct TerminalCaps {
   bool eraseChars = false;        // ECH erases n cells without moving
   bool scrollRegion = true;       // DECSTBM
   bool newlineReturns = true;     // the tty turns LF into CR LF (OPOST, ONLCR)
+  // NEL (ESC E), where the entry's nel is that: a return and a line feed,
+  // scrolling at the bottom, that the tty passes on as text. Its LF costs
+  // the tty a second write into the terminal, ESC E does not.
+  bool nextLine = false;
   // The line-drawing set: acsc pairs (VT100 letter, the terminal's byte),
   // and the strings that enable, enter and leave it.
   std::string acsChars, enableAcs, enterAcs, exitAcs;

@@ -28,6 +28,7 @@ constexpr int kEnterBlink = 26;         // blink
 constexpr int kEnterBold = 27;          // bold
 constexpr int kEnterReverse = 34;       // rev
 constexpr int kExitAcs = 38;            // rmacs
+constexpr int kNewline = 103;           // nel
 constexpr int kAcsChars = 146;          // acsc
 constexpr int kEnableAcs = 155;         // enacs
 constexpr int kUser7 = 294;             // u7, the cursor position request
@@ -154,6 +155,7 @@ std::optional<TerminalCaps> ParseTerminfo(std::string_view entry) {
   caps.enableAcs = text(kEnableAcs);
   caps.enterAcs = text(kEnterAcs);
   caps.exitAcs = text(kExitAcs);
+  caps.nextLine = text(kNewline) == "\x1b" "E";
   if (caps.enterAcs.empty() || caps.exitAcs.empty()) caps.acsChars.clear();
   return caps;
 }

@@ -36,6 +36,7 @@ struct Screen {
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
   bool checked = false;       // this call of the package looked for foreign output
+  bool sized = false;         // this call of the package read the terminal's size
   // On a logical screen taller than the terminal: the terminal's cursor was
   // left on its last row since the last look for foreign output, and output
   // found since may have scrolled it, which does not scroll the model.
@@ -113,8 +114,9 @@ bool LandsAnywhere(const Screen& s, int count) {
          (col + count < cols || (col == 0 && count <= cols));
 }
 
-// The terminal's size, read again after it said it changed.
+// The terminal's size, read again after it said it changed; once a call.
 void FollowSize(Screen& s) {
+  if (std::exchange(s.sized, true)) return;
   int cols, rows;
   if (s.terminal.Size(cols, rows)) {
     s.renderer.SetTerminalSize(cols, rows);
@@ -134,11 +136,9 @@ Screen& Begin(Relies relies, int text = 0) {
   screenInCall = true;
   if (!s.terminal.Present()) return s;
   if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
-  bool sized = false;  // the size is read once a call
+  FollowSize(s);
   if (relies == Relies::Checked && loading == 0) {
     if (text > 0 && !s.renderer.Pending()) {
-      FollowSize(s);
-      sized = true;
       if (LandsAnywhere(s, text)) {
         s.checked = true;
         return s;
@@ -156,7 +156,6 @@ Screen& Begin(Relies relies, int text = 0) {
   } else if (relies == Relies::Writes && !s.checked) {
     s.renderer.Doubt();
   }
-  if (!sized) FollowSize(s);
   return s;
 }
 
@@ -211,6 +210,7 @@ void VideoCallEnded() {
   Screen& s = TheScreen();
   End(s, s.renderer.Pending());
   s.checked = false;  // whatever comes between calls is not looked at
+  s.sized = false;
 }
 
 }  // namespace host
