@@ -250,7 +250,14 @@ TEST(Renderer, RandomCallsStayMirrored) {
       const auto attr = static_cast<uint8_t>(pick(0, 3) == 0 ? 0x07 : pick(0, 255));
       if (op < 5) {
         std::string text;
-        for (int i = pick(1, cols * 2); i > 0; --i) text += static_cast<char>(pick(0, 255));
+        // Any byte, or mostly printable ASCII with the bytes on either side
+        // of it now and then, which the renderer takes a word at a time.
+        const bool ascii = pick(0, 1) == 1;
+        static constexpr uint8_t kEdges[] = {0x00, 0x1F, 0x20, 0x7E, 0x7F, 0x80, 0xFF};
+        for (int i = pick(1, cols * 2); i > 0; --i)
+          text += static_cast<char>(!ascii ? pick(0, 255)
+                                    : pick(0, 9) ? pick(0x20, 0x7E)
+                                                 : kEdges[pick(0, static_cast<int>(std::size(kEdges)) - 1)]);
         rig.Write(pick(0, rows - 1), pick(0, cols - 1), text, attr);
         label += "write";
       } else if (op < 8) {
