@@ -26,6 +26,7 @@ void ScreenModel::Resize(int cols, int rows) {
   cells_.swap(cells);
   cols_ = cols;
   rows_ = rows;
+  top_ = 0;
   SetCursor(cursorRow_, cursorCol_);
 }
 
@@ -33,7 +34,16 @@ int ScreenModel::Write(int row, int col, const uint8_t* chars, int count, uint8_
   if (!Contains(row, col) || chars == nullptr || count <= 0) return 0;
   const int room = (rows_ - row) * cols_ - col;
   const int n = std::min(count, room);
-  Cell* at = &CellAt(row, col);
+  // Row by row: the rows lie in a ring.
+  for (int done = 0; done < n; col = 0, ++row) {
+    const int part = std::min(n - done, cols_ - col);
+    WriteInRow(&CellAt(row, col), chars + done, part, attr);
+    done += part;
+  }
+  return n;
+}
+
+void ScreenModel::WriteInRow(Cell* at, const uint8_t* chars, int n, uint8_t attr) {
   int i = 0;
   if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
     // Four cells at a time: the bytes spread to every other byte, the
@@ -50,7 +60,6 @@ int ScreenModel::Write(int row, int col, const uint8_t* chars, int count, uint8_
     }
   }
   for (; i < n; ++i) at[i] = Cell{chars[i], attr};
-  return n;
 }
 
 namespace {
@@ -78,15 +87,16 @@ void ScreenModel::ScrollUp(const Rect& rect, int lines, Cell fill) {
   const int keep = lines >= rect.Height() ? 0 : rect.Height() - lines;
   const size_t width = static_cast<size_t>(rect.Width());
   const int first = rect.top + keep;
-  if (width == static_cast<size_t>(cols_)) {  // whole rows lie end to end: one move
-    if (keep > 0)
-      std::memmove(&CellAt(rect.top, 0), &CellAt(rect.top + lines, 0), width * keep * sizeof(Cell));
-    FillCells(&CellAt(first, 0), width * (rect.bottom - first + 1), fill);
-  } else {
-    for (int r = rect.top; r < first; ++r)
-      std::memmove(&CellAt(r, rect.left), &CellAt(r + lines, rect.left), width * sizeof(Cell));
-    for (int r = first; r <= rect.bottom; ++r) FillCells(&CellAt(r, rect.left), width, fill);
+  if (rect.top == 0 && rect.bottom == rows_ - 1 && width == static_cast<size_t>(cols_)) {
+    // The whole screen: the ring turns, and only the rows that come in are
+    // filled.
+    top_ = static_cast<int>(Stored(std::min(lines, rows_)));
+    for (int r = first; r <= rect.bottom; ++r) FillCells(&CellAt(r, 0), width, fill);
+    return;
   }
+  for (int r = rect.top; r < first; ++r)
+    std::memmove(&CellAt(r, rect.left), &CellAt(r + lines, rect.left), width * sizeof(Cell));
+  for (int r = first; r <= rect.bottom; ++r) FillCells(&CellAt(r, rect.left), width, fill);
 }
 
 void ScreenModel::SetCursor(int row, int col) {

@@ -34,12 +34,10 @@ class ScreenModel {
     return row >= 0 && row < rows_ && col >= 0 && col < cols_;
   }
   // Out of range reads as a blank in the default attribute.
-  Cell At(int row, int col) const {
-    return Contains(row, col) ? cells_[static_cast<size_t>(row) * cols_ + col] : Cell{};
-  }
+  Cell At(int row, int col) const { return Contains(row, col) ? RowCells(row)[col] : Cell{}; }
 
   // The cells of a row on the screen, left to right.
-  const Cell* RowCells(int row) const { return &cells_[static_cast<size_t>(row) * cols_]; }
+  const Cell* RowCells(int row) const { return &cells_[Stored(row) * cols_]; }
   // New size (clamped to 1..255), keeping what fits at the upper left; new
   // cells are blanks in 0x07 and the cursor is pulled inside.
   void Resize(int cols, int rows);
@@ -62,9 +60,17 @@ class ScreenModel {
   void SetBrightBackground(bool on) { brightBackground_ = on; }
 
  private:
-  Cell& CellAt(int row, int col) { return cells_[static_cast<size_t>(row) * cols_ + col]; }
+  // The rows are kept as a ring: the screen's top row is stored row top_,
+  // so that a scroll of the whole screen moves no cells.
+  size_t Stored(int row) const {
+    const int stored = row + top_;
+    return static_cast<size_t>(stored < rows_ ? stored : stored - rows_);
+  }
+  static void WriteInRow(Cell* at, const uint8_t* chars, int n, uint8_t attr);
+  Cell& CellAt(int row, int col) { return cells_[Stored(row) * cols_ + col]; }
 
   int cols_, rows_;
+  int top_ = 0;
   std::vector<Cell> cells_;
   int cursorRow_ = 0, cursorCol_ = 0;
   bool brightBackground_ = false;

@@ -36,7 +36,7 @@ struct Screen {
   bool logicalSize = false;   // a mode was set: the model keeps its size
   bool cursorInDoubt = true;  // something else may have moved the cursor
   bool checked = false;       // this call of the package looked for foreign output
-  bool sized = false;         // this call of the package read the terminal's size
+  bool begun = false;         // a service of this call of the package has begun
   // On a logical screen taller than the terminal: the terminal's cursor was
   // left on its last row since the last look for foreign output, and output
   // found since may have scrolled it, which does not scroll the model.
@@ -114,9 +114,8 @@ bool LandsAnywhere(const Screen& s, int count) {
          (col + count < cols || (col == 0 && count <= cols));
 }
 
-// The terminal's size, read again after it said it changed; once a call.
+// The terminal's size, read again after it said it changed.
 void FollowSize(Screen& s) {
-  if (std::exchange(s.sized, true)) return;
   int cols, rows;
   if (s.terminal.Size(cols, rows)) {
     s.renderer.SetTerminalSize(cols, rows);
@@ -133,10 +132,15 @@ void FollowSize(Screen& s) {
 // did not write itself, so it needs no look at all.
 Screen& Begin(Relies relies, int text = 0) {
   Screen& s = TheScreen();
-  screenInCall = true;
+  if (!std::exchange(s.begun, true)) {
+    // The first service of the call: what may have changed since the last.
+    screenInCall = true;
+    if (s.terminal.Present()) {
+      if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
+      FollowSize(s);  // the size is read once a call
+    }
+  }
   if (!s.terminal.Present()) return s;
-  if (s.terminal.TakeLateAnswer()) Foreign(s);  // it may have been echoed
-  FollowSize(s);
   if (relies == Relies::Checked && loading == 0) {
     if (text > 0 && !s.renderer.Pending()) {
       if (LandsAnywhere(s, text)) {
@@ -210,7 +214,7 @@ void VideoCallEnded() {
   Screen& s = TheScreen();
   End(s, s.renderer.Pending());
   s.checked = false;  // whatever comes between calls is not looked at
-  s.sized = false;
+  s.begun = false;
 }
 
 }  // namespace host
