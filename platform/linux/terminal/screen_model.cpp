@@ -91,7 +91,11 @@ void ScreenModel::ScrollUp(const Rect& rect, int lines, Cell fill) {
     // The whole screen: the ring turns, and only the rows that come in are
     // filled.
     top_ = static_cast<int>(Stored(std::min(lines, rows_)));
-    for (int r = first; r <= rect.bottom; ++r) FillCells(&CellAt(r, 0), width, fill);
+    // The rows that come in lie in at most two stretches of the ring.
+    const int from = static_cast<int>(Stored(first)), count = rows_ - first;
+    const int before = std::min(count, rows_ - from);
+    FillCells(&cells_[static_cast<size_t>(from) * cols_], width * before, fill);
+    FillCells(cells_.data(), width * (count - before), fill);
     return;
   }
   for (int r = rect.top; r < first; ++r)
