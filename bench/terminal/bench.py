@@ -140,6 +140,10 @@ rounds = %d
 times = {name: [] for name, _ in runs}
 for _ in range(rounds):
     for name, command in runs:  # alternating, so that drift hits all alike
+        # Every run starts at a row's start, wherever the last one ended: a
+        # row of 80 then fills a row, as a program's rows do.
+        sys.stdout.write("\\r\\n")
+        sys.stdout.flush()
         t = time.perf_counter()
         subprocess.run(command, env=env, shell=True)
         times[name].append(time.perf_counter() - t)
@@ -186,8 +190,10 @@ def wall_time_rows():
             f.write(line + "\n")
     size = os.path.getsize(text)
     long_arg = "l = ''; do i = 0 to 254; l = l || d2c(33 + i // 90); end\n"
-    runs = [("bare", "regina " + write_program(TLFUNC + ROW + long_arg + "exit\n")),
-            ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+    # The loops' bare runs make the first call: its one look at the cursor
+    # (a question, or tmux asked) is not a cost of the calls after it.
+    runs = [("bare", "regina " + write_program(TLFUNC + ROW + long_arg + "call CrtWrite r\nexit\n")),
+            ("bare regina", "regina " + write_program(HEAD + ROW + "call charout , r\nexit\n")),
             ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
             ("CrtWrite 255", "regina " + write_program(TLFUNC + long_arg + "do 3922; call CrtWrite l; end\n")),
             ("charout 80", "regina " + write_program(HEAD + ROW + "do %d; call charout , r; end\n" % rows)),
@@ -222,7 +228,8 @@ def charout_rows():
     cell_tl = "do i = 1 to %d; call CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'; end\n" % cells
     cell_rx = "do i = 1 to %d; call SysCurPos i // 20, i // 70; call charout , 'c'; end\n" % cells
     runs = [("bare", "regina " + write_program(TLFUNC + ROW + "exit\n")),
-            ("bare regina", "regina " + write_program(HEAD + ROW + "exit\n")),
+            ("first CrtWrite", "regina " + write_program(TLFUNC + ROW + "call CrtWrite r\nexit\n")),
+            ("bare regina", "regina " + write_program(HEAD + ROW + "call charout , r\nexit\n")),
             ("bare regutil", "regina " + write_program(REGUTIL_LOAD + "exit\n")),
             ("bare C", "%s 0" % WRITE_PEER),
             ("CrtWrite 80", "regina " + write_program(TLFUNC + ROW + "do %d; call CrtWrite r; end\n" % rows)),
@@ -232,11 +239,15 @@ def charout_rows():
             ("cells", "regina " + write_program(TLFUNC + cell_tl)),
             ("SysCurPos cells", "regina " + write_program(REGUTIL_LOAD + cell_rx))]
     t = timed(runs, 9)
-    ours = paired(t, "CrtWrite 80", "bare") / rows * 1e6
+    # The first call, its look at the cursor, taken out of the loop's.
+    first = paired(t, "first CrtWrite", "bare") * 1e3
+    ours = paired(t, "CrtWrite 80", "first CrtWrite") / rows * 1e6
     theirs = paired(t, "charout 80", "bare regina") / rows * 1e6
     c = paired(t, "C write 80", "bare C") / rows * 1e6
     report("per CrtWrite of 80 characters", "%.2f us" % ours, "charout", "%.2f us" % theirs,
            "%.2f" % (theirs / ours), ">= 0.8 (speed)")
+    report("the first CrtWrite of a run, over a bare run", "%.2f ms" % first, "", "", "",
+           "(once: where the cursor is)")
     report("per write(2) of the same 80 characters from C", "", "C write", "%.2f us" % c,
            "%.2f" % (c / ours), "(speed, for reference)")
     # The write alone, after 3 us of the writer's own work each time.
