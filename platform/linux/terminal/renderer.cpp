@@ -1,9 +1,9 @@
 #include "platform/linux/terminal/renderer.h"
 
 #include <algorithm>
-#include <bit>
 #include <charconv>
-#include <cstring>
+
+#include "platform/linux/terminal/cell_lanes.h"
 
 namespace host {
 
@@ -28,38 +28,6 @@ int BgCode(int bg) { return bg < 0 ? 49 : bg < 8 ? 40 + bg : 100 + bg - 8; }
 // lighter of text and background is drawn as the terminal's text.
 int Lightness(int cga) {
   return 30 * (cga >> 2 & 1) + 59 * (cga >> 1 & 1) + 11 * (cga & 1) + 40 * (cga >> 3 & 1);
-}
-
-// Copies the characters of the leading cells that are printable ASCII in
-// `attr`, the bytes every glyph table sends as themselves, into `out`;
-// answers how many. Four cells at a time where the cells lie in memory as
-// character and attribute, little end first.
-int PrintableAsciiRun(const Cell* cells, int most, uint8_t attr, char* out) {
-  int n = 0;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
-    constexpr uint64_t kChars = 0x00FF00FF00FF00FFULL, kTops = 0x8000800080008000ULL;
-    const uint64_t attrs = attr * 0x0100010001000100ULL;
-    for (; n + 4 <= most; n += 4) {
-      uint64_t four;
-      std::memcpy(&four, static_cast<const void*>(cells + n), 8);
-      const uint64_t chars = four & kChars;
-      // In each 16-bit lane: the top bit of ch + 0x7FE0 says ch >= 0x20,
-      // that of ch + 0x7F81 says ch >= 0x7F.
-      const uint64_t fromSpace = chars + 0x7FE07FE07FE07FE0ULL;
-      const uint64_t fromDelete = chars + 0x7F817F817F817F81ULL;
-      if ((four & ~kChars) != attrs || (fromSpace & ~fromDelete & kTops) != kTops) break;
-      uint64_t packed = (chars | chars >> 8) & 0x0000FFFF0000FFFFULL;
-      packed = (packed | packed >> 16) & 0xFFFFFFFFULL;
-      const auto bytes = static_cast<uint32_t>(packed);
-      std::memcpy(out + n, &bytes, 4);
-    }
-  }
-  for (; n < most; ++n) {
-    const Cell cell = cells[n];
-    if (cell.attr != attr || cell.ch < 0x20 || cell.ch >= 0x7F) break;
-    out[n] = static_cast<char>(cell.ch);
-  }
-  return n;
 }
 
 }  // namespace

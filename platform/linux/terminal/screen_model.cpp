@@ -1,9 +1,10 @@
 #include "platform/linux/terminal/screen_model.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <iterator>
+
+#include "platform/linux/terminal/cell_lanes.h"
 
 namespace host {
 
@@ -37,29 +38,10 @@ int ScreenModel::Write(int row, int col, const uint8_t* chars, int count, uint8_
   // Row by row: the rows lie in a ring.
   for (int done = 0; done < n; col = 0, ++row) {
     const int part = std::min(n - done, cols_ - col);
-    WriteInRow(&CellAt(row, col), chars + done, part, attr);
+    FillWithText(&CellAt(row, col), chars + done, part, attr);
     done += part;
   }
   return n;
-}
-
-void ScreenModel::WriteInRow(Cell* at, const uint8_t* chars, int n, uint8_t attr) {
-  int i = 0;
-  if constexpr (std::endian::native == std::endian::little && sizeof(Cell) == 2) {
-    // Four cells at a time: the bytes spread to every other byte, the
-    // attribute between them.
-    const uint64_t attrs = attr * 0x0100010001000100ULL;
-    for (; i + 4 <= n; i += 4) {
-      uint32_t four;
-      std::memcpy(&four, chars + i, 4);
-      uint64_t x = four;
-      x = (x | x << 16) & 0x0000FFFF0000FFFFULL;
-      x = (x | x << 8) & 0x00FF00FF00FF00FFULL;
-      x |= attrs;
-      std::memcpy(static_cast<void*>(at + i), &x, 8);
-    }
-  }
-  for (; i < n; ++i) at[i] = Cell{chars[i], attr};
 }
 
 namespace {

@@ -66,7 +66,6 @@ class ScreenModel {
     const int stored = row + top_;
     return static_cast<size_t>(stored < rows_ ? stored : stored - rows_);
   }
-  static void WriteInRow(Cell* at, const uint8_t* chars, int n, uint8_t attr);
   Cell& CellAt(int row, int col) { return cells_[Stored(row) * cols_ + col]; }
 
   int cols_, rows_;
