@@ -133,8 +133,9 @@ class Compositor:
     def __init__(self, name, data_dir=None, xwayland=False):
         """`data_dir`, for KWin: a folder of desktop files (applications/)
         that KWin reads with its permission checks on, in place of granting
-        every client its window list. `xwayland`, for KWin: with its X
-        server, whose display is then `x_display`."""
+        every client its window list, in a Plasma session's environment.
+        `xwayland`, for KWin: with its X server, whose display is then
+        `x_display`."""
         self.name = name
         self.data_dir = data_dir
         self.xwayland = xwayland
@@ -188,7 +189,11 @@ class Compositor:
             atexit.register(shutil.rmtree, folder, ignore_errors=True)
             os.chmod(folder, 0o755)
             shutil.copytree(os.path.join(self.data_dir, "applications"), os.path.join(folder, "applications"))
-            extra = dict(extra, XDG_DATA_DIRS=folder + ":/usr/local/share:/usr/share")
+            # As a Plasma session's start sets them: KDE's libraries from 6 on
+            # find desktop files only through an applications menu, the
+            # session's own (plasma-workspace's plasma-applications.menu).
+            extra = dict(extra, XDG_DATA_DIRS=folder + ":/usr/local/share:/usr/share", XDG_MENU_PREFIX="plasma-",
+                         XDG_CURRENT_DESKTOP="KDE")
         return command, files, extra
 
     def _launch(self, command, extra):

@@ -430,15 +430,11 @@ class KwinWithItsPermissionChecksOn(Base):
 
     @classmethod
     def setUpClass(cls):
-        # Debian's version (epoch:upstream-revision): kwin_wayland itself
-        # cannot be run here to ask, for its file capabilities.
-        version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"], capture_output=True,
-                                 text=True).stdout.split(":")[-1].split("-")[:1]
-        if version[-1:] and version[-1].split(".")[0].isdigit() and int(version[-1].split(".")[0]) >= 6:
-            # Tried on Debian 13's KWin 6.3: with the package's file in
-            # place (with or without NoDisplay), or the one the line names,
-            # /usr/bin/regina is still refused. Not served yet.
-            raise unittest.SkipTest("KWin %s grants nothing through desktop files here yet" % version[-1])
+        if kwin_major() >= 6 and not os.path.exists(PLASMA_MENU):
+            # KDE's libraries from 6 on know the desktop files only through
+            # the applications menu of the session, which a Plasma session has.
+            raise unittest.SkipTest("KWin 6 finds desktop files only through a Plasma session's applications menu, "
+                                    "%s (from plasma-workspace), which is not installed here" % PLASMA_MENU)
         cls.wayland = another_compositor(data_dir=os.environ["KDE_DESKTOP_FILES"])
         cls.rexx = cls.wayland.rexx(LIBRARY_DIR)
         cls.window = Windows(cls.wayland, "Checked window")
@@ -482,6 +478,18 @@ class KwinWithItsPermissionChecksOn(Base):
             f.write("\n".join(step.group(4).split(", ") + [step.group(5)]) + "\n")
         self.assertTrue(wait_until(lambda: self.listed() == (["%d Checked window" % self.window.process.pid], ""),
                                    timeout=10), self.listed())
+
+
+PLASMA_MENU = "/etc/xdg/menus/plasma-applications.menu"
+
+
+def kwin_major():
+    """The major version of the installed KWin, 0 where unknown. Debian's
+    version (epoch:upstream-revision) is read: kwin_wayland itself cannot be
+    run here to ask, for its file capabilities."""
+    version = subprocess.run(["dpkg-query", "-W", "-f", "${Version}", "kwin-wayland"], capture_output=True,
+                             text=True).stdout.split(":")[-1].split(".")[0]
+    return int(version) if version.isdigit() else 0
 
 
 def another_compositor(**kwargs):
