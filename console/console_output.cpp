@@ -49,8 +49,22 @@ void Append(ConsoleOutput& channel, std::string_view chars) {
 // `n` characters come before the first control: a search for each of the
 // four, which the C library makes a block at a time.
 std::size_t OrdinaryRun(const char* chars, std::size_t n) {
+  // All four lie below 14: text with no byte below it, the most of any,
+  // is seen so sixteen bytes at a time.
+  using Lanes = uint8_t __attribute__((vector_size(16)));
+  std::size_t below = 0;
+  for (; below + 16 <= n; below += 16) {
+    Lanes sixteen;
+    std::memcpy(&sixteen, chars + below, 16);
+    const Lanes low = sixteen < 14;
+    uint64_t halves[2];
+    std::memcpy(halves, &low, 16);
+    if ((halves[0] | halves[1]) != 0) break;
+  }
+  while (below < n && static_cast<uint8_t>(chars[below]) >= 14) ++below;
+  if (below == n) return n;
   for (const char control : {'\n', '\r', '\b', '\a'})
-    if (const void* found = std::memchr(chars, control, n))
+    if (const void* found = std::memchr(chars + below, control, n - below))
       n = static_cast<std::size_t>(static_cast<const char*>(found) - chars);
   return n;
 }

@@ -279,6 +279,16 @@ TEST_F(Console, ControlCharacters) {
        {"VioGetCurPos()", "VioWrtTTY(1,7)", "VioWrtCharStrAtt(\"abcd\",4,3,0,0x07)", "VioSetCurPos(3,4)"}},
       {"tab and escape are characters", "\t\x1b", 3, 0,
        {"VioGetCurPosForText(2)", "VioWrtCharStrAtt(\"\t\x1b\",2,3,0,0x07)", "VioSetCurPos(3,2)"}},
+      // Past the first sixteen bytes, and bytes below 14 that are characters.
+      {"line feed after a block of text", "0123456789abcdef\x01\x0cgh\nz", 3, 0,
+       {"VioGetCurPos()", "VioWrtCharStrAtt(\"0123456789abcdef\x01\x0cgh\",20,3,0,0x07)",
+        "VioWrtCharStrAtt(\"z\",1,4,20,0x07)", "VioSetCurPos(4,21)"}},
+      {"return inside the first sixteen", "ab\rcdefghijklmnopq", 3, 0,
+       {"VioGetCurPos()", "VioWrtCharStrAtt(\"ab\",2,3,0,0x07)",
+        "VioWrtCharStrAtt(\"cdefghijklmnopq\",15,3,0,0x07)", "VioSetCurPos(3,15)"}},
+      {"low characters only", "\x01\x09\x0b\x0c\x0e" "0123456789abcdef", 3, 0,
+       {"VioGetCurPosForText(21)", "VioWrtCharStrAtt(\"\x01\x09\x0b\x0c\x0e" "0123456789abcdef\",21,3,0,0x07)",
+        "VioSetCurPos(3,21)"}},
   };
   for (auto& c : cases) {
     Start();

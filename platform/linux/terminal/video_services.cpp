@@ -56,9 +56,13 @@ struct Screen {
 
 int loading = 0;  // ConsoleLoading objects alive
 
+// Kept out of line: every service asks for the screen, only the first
+// makes it.
+__attribute__((noinline)) Screen* MakeScreen() { return new Screen; }
+
 // Never destroyed: the library's own unload still writes through it.
 Screen& TheScreen() {
-  static Screen* screen = new Screen;
+  static Screen* screen = MakeScreen();
   return *screen;
 }
 
