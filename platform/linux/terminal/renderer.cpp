@@ -302,7 +302,10 @@ bool Renderer::ContinuesRun(int row, int col, Cell cell) const {
 }
 
 int Renderer::AppendRun(int row, int col, int most) {
-  const int room = std::min(most, termCols_ - 1 - col);  // never the last column
+  // The last column too where the terminal holds the wrap until the next
+  // character (or never wraps): the cursor stays on the row.
+  const bool holdsWrap = caps_.eatNewline || !caps_.autoMargin;
+  const int room = std::min(most, termCols_ - (holdsWrap ? 0 : 1) - col);
   const Cell* cells = model_.RowCells(row) + col;
   const uint8_t attr = runAttr_;
   const GlyphTable& glyphs = *glyphs_;
@@ -330,6 +333,10 @@ int Renderer::AppendRun(int row, int col, int most) {
     ++n;
   }
   col_ = col + n;
+  if (col_ == termCols_) {
+    col_ = termCols_ - 1;
+    pendingWrap_ = caps_.autoMargin;
+  }
   return n;
 }
 
