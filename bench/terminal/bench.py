@@ -334,12 +334,18 @@ def instructions_per_call():
         b = instructions(load + "do i = 1 to %d; call %s; end\n" % (2 * n, call))
         return (b - a) / n
 
-    for ours, theirs, goal in [("CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos 5, 1 + i // 2 * 10", 1),
-                               ("CrtClrScr", "SysCls", 2), ("CrtWrite r", "charout , r", 2)]:
+    for name, ours, theirs, goal in [
+            ("CrtGotoXY", "CrtGotoXY 1 + i // 2 * 10, 5", "SysCurPos 5, 1 + i // 2 * 10", "<= 1"),
+            ("CrtClrScr", "CrtClrScr", "SysCls", "<= 2"), ("CrtWrite", "CrtWrite r", "charout , r", "<= 2"),
+            # What Regina's call of an external function costs, against the
+            # whole of the built-in.
+            ("CrtWrite with no argument", "CrtWrite", "charout , r", ""),
+            ("pass of CrtGotoXY + CrtWrite of one character",
+             "CrtGotoXY 1 + i // 70, 1 + i // 20; call CrtWrite 'c'",
+             "SysCurPos i // 20, i // 70; call charout , 'c'", "<= 1")]:
         a = per(TLFUNC + ROW, ours)
         b = per(REGUTIL_LOAD + ROW, theirs)
-        report(ours.split()[0], "%.0f" % a, theirs.split()[0], "%.0f" % b, "%.2f" % (a / b),
-               "<= %d" % goal)
+        report(name, "%.0f" % a, theirs.split()[0], "%.0f" % b, "%.2f" % (a / b), goal)
     bare = instructions(HEAD + "exit\n")
     a = instructions(TLFUNC + "exit\n") - bare
     b = instructions(REGUTIL_LOAD + "exit\n") - bare
