@@ -21,6 +21,7 @@ set(changelog ${CMAKE_BINARY_DIR}/changelog)
 add_custom_command(OUTPUT ${changelog}.gz
   COMMAND awk -v package=tlfunc -v maintainer=${TLFUNC_MAINTAINER} -v out=${changelog}
           -f ${CMAKE_SOURCE_DIR}/doc/changelog.awk ${CMAKE_SOURCE_DIR}/CHANGES.md
+          ${CMAKE_SOURCE_DIR}/CHANGES.md
   COMMAND gzip -9nf ${changelog}
   DEPENDS ${CMAKE_SOURCE_DIR}/CHANGES.md ${CMAKE_SOURCE_DIR}/doc/changelog.awk VERBATIM)
 add_custom_target(changelog ALL DEPENDS ${changelog}.gz)
