@@ -208,6 +208,28 @@ TEST(Renderer, LastColumnNeverLeftToAutowrap) {
   rig.ExpectMirrored("after the last column");
 }
 
+// A full bottom row and the scroll behind it, as a row of CrtWrite leaves
+// them: NEL where the entry has it, a return and a line feed elsewhere.
+TEST(Renderer, ScrollFromTheLastRowIsNextLineWhereTheTerminalHasIt) {
+  for (const bool nextLine : {true, false}) {
+    SCOPED_TRACE(nextLine ? "nel" : "no nel");
+    TerminalCaps caps = TmuxCaps();
+    caps.nextLine = nextLine;
+    Rig rig(10, 3, caps, 10, 3);
+    rig.view.Feed("\x1b[3;1H");
+    rig.renderer.CursorIs(2, 0);
+    rig.Write(2, 0, "0123456789", 0x07);
+    rig.Scroll(Rect{0, 0, 2, 9}, 1, Cell{' ', 0x07});
+    rig.model.SetCursor(2, 0);
+    EXPECT_EQ(rig.Send(), nextLine ? "0123456789\x1b" "E" : "0123456789\r\n");
+    rig.ExpectMirrored("after the scroll");
+    rig.Write(2, 0, "abc", 0x07);  // and the next row lands on the new last row
+    rig.model.SetCursor(2, 3);
+    EXPECT_EQ(rig.Send(), "abc");
+    rig.ExpectMirrored("the next row");
+  }
+}
+
 TEST(Renderer, ForgottenCursorIsPlacedAbsolutely) {
   Rig rig(20, 5, XtermCaps(), 20, 5);
   rig.renderer.CursorIs(0, 0);

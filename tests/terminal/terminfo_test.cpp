@@ -56,6 +56,7 @@ TEST(Terminfo, AgreesWithNcurses) {
     EXPECT_EQ(caps->exitAcs, String("rmacs"));
     EXPECT_EQ(caps->enableAcs, String("enacs"));
     EXPECT_EQ(caps->acsChars, caps->enterAcs.empty() ? "" : String("acsc"));
+    EXPECT_EQ(caps->nextLine, String("nel") == "\x1b" "E");  // linux's is CR LF
     del_curterm(cur_term);
   }
 }

@@ -20,11 +20,13 @@ inline TerminalCaps XtermCaps() {
   caps.colors = 256;
   caps.eraseChars = true;
   caps.autoMarginSwitch = true;
+  caps.nextLine = true;
   return caps;
 }
 inline TerminalCaps TmuxCaps() {  // no bce, no ech
   TerminalCaps caps;
   caps.colors = 256;
+  caps.nextLine = true;
   return caps;
 }
 inline TerminalCaps EightColorCaps() {
@@ -32,9 +34,10 @@ inline TerminalCaps EightColorCaps() {
   caps.colors = 8;
   return caps;
 }
-inline TerminalCaps MonochromeCaps() {  // vt100: bold, blink, reverse
+inline TerminalCaps MonochromeCaps() {  // vt100: bold, blink, reverse, no nel
   TerminalCaps caps = TmuxCaps();
   caps.colors = 0;
+  caps.nextLine = false;
   return caps;
 }
 inline TerminalCaps WrapAtOnceCaps(bool marginSwitch) {  // am without xenl
