@@ -5,24 +5,15 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include "platform/linux/process/now_ms.h"
+
 extern char** environ;
 
 namespace host {
-
-namespace {
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
-
-}  // namespace
 
 std::string CommandOutput(const char* const argv[], int boundMs) {
   int out[2];

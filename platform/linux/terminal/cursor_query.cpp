@@ -4,11 +4,11 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <string_view>
 
+#include "platform/linux/process/now_ms.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/held_signals.h"
 
@@ -148,12 +148,6 @@ std::string CursorReplyParser::Keys() const {
 }
 
 namespace {
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 void GiveBack(int fd, const std::string& keys) {
   for (char key : keys)

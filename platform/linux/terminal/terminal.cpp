@@ -16,6 +16,7 @@
 #include <cstdlib>
 
 #include "platform/linux/process/multiplexer_cursor.h"
+#include "platform/linux/process/now_ms.h"
 #include "platform/linux/process/write_all.h"
 #include "platform/linux/terminal/glyphs.h"
 #include "platform/linux/terminal/held_signals.h"
@@ -39,12 +40,6 @@ constexpr int kLockWaitMs = kReplyWaitMs + 1000;
 // signal can only cut a write between two of them, or in a write that
 // blocks, which a short one into a terminal that reads does not.
 constexpr size_t kOnePiece = 2048;
-
-long long NowMs() {
-  timespec now{};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return now.tv_sec * 1000LL + now.tv_nsec / 1000000;
-}
 
 // Size changes, counted by a SIGWINCH handler that also calls the one it
 // replaced.
