@@ -157,6 +157,7 @@ Screen& Begin(Relies relies, int text = 0) {
     const bool wasOnLastRow = std::exchange(s.leftOnLastRow, OnLastRow(s));
     if (s.terminal.OthersWrote()) {
       Foreign(s);
+      FollowSize(s);  // a command that wrote may have taken a resize signal too
       // The model is redrawn once the cursor is known.
       s.mayHaveScrolled = wasOnLastRow;
     }
